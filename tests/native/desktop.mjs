@@ -1,0 +1,124 @@
+// Helpers for driving the real shell on a private X display: an Xvfb server
+// per test file, the shell process with its output collected, and xdotool.
+import { spawn, execFile } from 'node:child_process';
+import { existsSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+export const SHELL_BINARY = process.env.KESTRELWOOD_BIN ?? 'build/shell/kestrelwood';
+export const PROBE_BINARY = process.env.KESTRELWOOD_PROBE ?? 'build/tests/native/shell_probe';
+export const WINDOW_TITLE = 'Kestrelwood - AI Code Review';
+
+/** Polls `check` until it returns a truthy value or `timeoutMs` passes. */
+export async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+}
+
+/** Starts Xvfb on a free display; returns { display, env, stop }. */
+export async function startDisplay({ width = 1600, height = 1000 } = {}) {
+  for (let n = 90 + Math.floor(Math.random() * 100); ; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const display = `:${n}`;
+    const server = spawn('Xvfb', [display, '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+      stdio: 'ignore',
+    });
+    const ready = await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`) || server.exitCode !== null, {
+      what: 'Xvfb',
+    }).then(() => server.exitCode === null);
+    if (!ready) continue;
+    const env = {
+      ...process.env,
+      DISPLAY: display,
+      WAYLAND_DISPLAY: '',
+      GDK_BACKEND: 'x11',
+      XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'kw-runtime-')),
+      // No session bus here: keep GTK and WebKit from looking for one.
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+      NO_AT_BRIDGE: '1',
+      GTK_A11Y: 'none',
+      LIBGL_ALWAYS_SOFTWARE: '1',
+    };
+    return {
+      display,
+      env,
+      stop: () => {
+        server.kill('SIGTERM');
+      },
+    };
+  }
+}
+
+/** Starts `binary` with `args` on the display; collects stdout/stderr. */
+export function startShell(env, binary = SHELL_BINARY, args = []) {
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const out = { stdout: '', stderr: '' };
+  child.stdout.on('data', (d) => (out.stdout += d));
+  child.stderr.on('data', (d) => (out.stderr += d));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child,
+    out,
+    exited,
+    /** Ends the process if it is still running (only ever this test's own child). */
+    stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    },
+  };
+}
+
+export async function xdotool(env, ...args) {
+  const { stdout } = await run('xdotool', args, { env });
+  return stdout.trim();
+}
+
+/** Window ids whose name is exactly `name` (none: empty list). */
+export async function findWindows(env, name) {
+  try {
+    const ids = await xdotool(env, 'search', '--onlyvisible', '--name', `^${escapeRegExp(name)}$`);
+    return ids.split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+export async function waitForWindow(env, name, timeoutMs = 30_000) {
+  const ids = await waitFor(async () => {
+    const found = await findWindows(env, name);
+    return found.length ? found : null;
+  }, { timeoutMs, what: `window "${name}"` });
+  return ids[ids.length - 1];
+}
+
+export async function waitForNoWindow(env, name, timeoutMs = 20_000) {
+  await waitFor(async () => (await findWindows(env, name)).length === 0, { timeoutMs, what: `"${name}" to close` });
+}
+
+/** Focuses a window (there is no window manager) and sends keys to it. */
+export async function sendKeys(env, windowId, ...keys) {
+  await xdotool(env, 'windowfocus', '--sync', windowId);
+  await xdotool(env, 'key', '--clearmodifiers', '--window', windowId, ...keys);
+}
+
+export async function typeText(env, windowId, text) {
+  await xdotool(env, 'windowfocus', '--sync', windowId);
+  await xdotool(env, 'type', '--clearmodifiers', '--delay', '20', text);
+}
+
+export async function windowGeometry(env, windowId) {
+  const text = await xdotool(env, 'getwindowgeometry', '--shell', windowId);
+  const values = Object.fromEntries(text.split('\n').map((l) => l.split('=')));
+  return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
+}
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
