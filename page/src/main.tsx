@@ -1,7 +1,4 @@
 import { render } from 'preact';
+import { ReviewScreen } from './screen/ReviewScreen';
 
-function App() {
-  return <div class="app" />;
-}
-
-render(<App />, document.getElementById('root')!);
+render(<ReviewScreen />, document.getElementById('root')!);

@@ -1,0 +1,24 @@
+import { HttpError } from '../service/httpClient';
+
+/** The `error` text of a failure's body; none unless it is a non-empty string. */
+function bodyError(body: unknown): string {
+  if (typeof body !== 'object' || body === null) return '';
+  const error = (body as Record<string, unknown>).error;
+  return typeof error === 'string' ? error : '';
+}
+
+/** The error line for a failed review, from the first case that applies. */
+export function reviewFailureText(failure: unknown): string {
+  const http = failure instanceof HttpError ? failure : undefined;
+  if (http?.code === 'ECONNABORTED') {
+    return 'Review timeout. Please try with a smaller diff or check your AI provider.';
+  }
+  const error = bodyError(http?.body);
+  if (http?.status === 500) {
+    return `AI Provider Error: ${error || 'Internal server error. Please try again or switch AI providers.'}`;
+  }
+  if (http?.status === 400) {
+    return `Invalid Request: ${error || 'Please check your repository and branch selection.'}`;
+  }
+  return error || 'Review failed. Please check your connection and try again.';
+}
