@@ -80,15 +80,13 @@ test('page, assets, refusal, picker and alert through the real bridge', async ()
     await waitForProbe(shell, 'picker-ready');
     let dialog = await waitForWindow(desktop.env, 'Select Git Repository');
     await sendKeys(desktop.env, dialog, 'ctrl+l');
-    await typeText(desktop.env, dialog, chosen + '/');
-    await sendKeys(desktop.env, dialog, 'Return');
-    await new Promise((r) => setTimeout(r, 300));
+    await typeText(desktop.env, dialog, chosen);
     await sendKeys(desktop.env, dialog, 'Return');
     assert.equal(await waitForProbe(shell, 'picker'), chosen, 'the chosen folder, without a trailing "/"');
 
     // A second picker, cancelled with Escape, answers null.
     await waitForProbe(shell, 'picker-cancel-ready');
-    dialog = await waitForWindow(desktop.env, 'Select Git Repository');
+    dialog = await waitForWindow(desktop.env, 'Select Git Repository', { except: [dialog] });
     await sendKeys(desktop.env, dialog, 'Escape');
     assert.equal(await waitForProbe(shell, 'picker-cancel'), null);
 

@@ -90,9 +90,10 @@ export async function findWindows(env, name) {
   }
 }
 
-export async function waitForWindow(env, name, timeoutMs = 30_000) {
+/** Waits for a visible window named `name`, other than those in `except`. */
+export async function waitForWindow(env, name, { timeoutMs = 60_000, except = [] } = {}) {
   const ids = await waitFor(async () => {
-    const found = await findWindows(env, name);
+    const found = (await findWindows(env, name)).filter((id) => !except.includes(id));
     return found.length ? found : null;
   }, { timeoutMs, what: `window "${name}"` });
   return ids[ids.length - 1];
@@ -102,10 +103,14 @@ export async function waitForNoWindow(env, name, timeoutMs = 20_000) {
   await waitFor(async () => (await findWindows(env, name)).length === 0, { timeoutMs, what: `"${name}" to close` });
 }
 
-/** Focuses a window (there is no window manager) and sends keys to it. */
+/**
+ * Focuses a window (there is no window manager) and presses keys as real
+ * input. Keys that close the window close it on the press, so nothing may
+ * be addressed to the window itself afterwards.
+ */
 export async function sendKeys(env, windowId, ...keys) {
   await xdotool(env, 'windowfocus', '--sync', windowId);
-  await xdotool(env, 'key', '--clearmodifiers', '--window', windowId, ...keys);
+  await xdotool(env, 'key', '--clearmodifiers', ...keys);
 }
 
 export async function typeText(env, windowId, text) {

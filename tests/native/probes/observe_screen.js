@@ -1,0 +1,63 @@
+// Runs in the loaded page (body of an async function) and only watches: after
+// every change of the document it reports what the screen shows, with the
+// boxes of the controls a user presses, as one console line
+// "PROBE {name: 'screen', value}". It presses nothing itself.
+const text = (selector) => document.querySelector(selector)?.textContent ?? null;
+const box = (element) => {
+  if (!element) return null;
+  const r = element.getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height };
+};
+const selects = () =>
+  [...document.querySelectorAll('select')].map((select) => ({
+    label: select.previousElementSibling?.textContent ?? '',
+    value: select.value,
+    options: [...select.options].map((o) => o.textContent),
+  }));
+const buttonNamed = (label) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(label));
+
+// Alerts pass through unchanged; the observer only notes their text.
+const nativeAlert = window.alert;
+window.alert = (message) => {
+  console.log('PROBE ' + JSON.stringify({ name: 'alert', value: String(message) }));
+  return nativeAlert(message);
+};
+
+let last = '';
+function report() {
+  const value = {
+    viewport: [window.innerWidth, window.innerHeight],
+    heading: text('.header h1'),
+    badge: text('.status span'),
+    errorLine: text('.error-message'),
+    repoInfo: [...document.querySelectorAll('.repo-info > div')].map((d) => d.textContent),
+    selects: selects(),
+    cards: [...document.querySelectorAll('.review-item')].map((card) => ({
+      badge: card.querySelector('.severity-badge')?.textContent ?? null,
+      location: card.querySelector('.file-location')?.textContent ?? null,
+      apply: box(card.querySelector('.apply-btn')),
+    })),
+    summary: text('.summary'),
+    selectRepository: box(buttonNamed('Select Repository')),
+    runButton: box(buttonNamed('Run Code Review') ?? buttonNamed('Analyzing with')),
+    runLabel: (buttonNamed('Run Code Review') ?? buttonNamed('Analyzing with'))?.textContent ?? null,
+  };
+  const line = JSON.stringify(value);
+  if (line === last) return;
+  last = line;
+  console.log('PROBE ' + JSON.stringify({ name: 'screen', value }));
+}
+
+let queued = false;
+const queueReport = () => {
+  if (queued) return;
+  queued = true;
+  requestAnimationFrame(() => {
+    queued = false;
+    report();
+  });
+};
+new MutationObserver(queueReport).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+// Scrolling moves the boxes without changing the document.
+window.addEventListener('scroll', queueReport, { capture: true, passive: true });
+report();
