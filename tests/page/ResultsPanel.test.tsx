@@ -187,7 +187,7 @@ describe('ResultsPanel', () => {
     ['- **Note**', ['li.review-bullet: **Note**']],
     ['**Summary**', ['p.review-text.review-bold: Summary']],
     ['**', ['p.review-text.review-bold: ']],
-    ['✅ Done', ['h4.review-heading.severity: ✅ Done']],
+    ['✅ Done', ['h4.review-heading.severity.marker-violet: ✅ Done']],
     ['- see this.handler', ['li.review-bullet.file-bullet: see this.handler']],
   ])('draws the line %j in the review column', (message, drawn) => {
     expect(reviewColumn(drawCard({ severity: 'low', category: 'c', message }))).toEqual([drawn]);

@@ -8,10 +8,10 @@ const paragraph = (line: string): ReviewLine => ({ kind: 'paragraph', markup: fo
 describe('classifyReviewLine', () => {
   it.each<[string, ReviewLine | null]>([
     // 1: severity marker at the first character, line unchanged
-    ['🔴 Critical bug', { kind: 'severity-heading', text: '🔴 Critical bug' }],
-    ['🟡 Warn', { kind: 'severity-heading', text: '🟡 Warn' }],
-    ['🟢ok', { kind: 'severity-heading', text: '🟢ok' }],
-    ['✅ Done', { kind: 'severity-heading', text: '✅ Done' }],
+    ['🔴 Critical bug', { kind: 'severity-heading', text: '🔴 Critical bug', tint: 'red' }],
+    ['🟡 Warn', { kind: 'severity-heading', text: '🟡 Warn', tint: 'amber' }],
+    ['🟢ok', { kind: 'severity-heading', text: '🟢ok', tint: 'green' }],
+    ['✅ Done', { kind: 'severity-heading', text: '✅ Done', tint: 'violet' }],
     [' ✅ Done', paragraph(' ✅ Done')],
     ['## ✅ Done', { kind: 'heading', text: '✅ Done' }],
     // 2: heading of one to three "#" and white space; the "#" run and the white space after it go
@@ -60,7 +60,9 @@ describe('classifyReviewLine', () => {
 // The rows written as regular expressions, to check the scanners on random lines.
 const FILE_NAME = /\w+\.(js|ts|py|rs|go|java|cpp|c|h|yml|yaml|json|md|txt|sh)/;
 function referenceClassify(line: string): ReviewLine | null {
-  if (/^(\u{1F534}|\u{1F7E1}|\u{1F7E2}|\u2705)/u.test(line)) return { kind: 'severity-heading', text: line };
+  const tints = { '\u{1F534}': 'red', '\u{1F7E1}': 'amber', '\u{1F7E2}': 'green', '\u2705': 'violet' } as const;
+  const marker = /^(\u{1F534}|\u{1F7E1}|\u{1F7E2}|\u2705)/u.exec(line);
+  if (marker) return { kind: 'severity-heading', text: line, tint: tints[marker[1] as keyof typeof tints] };
   if (/^#{1,3}\s/.test(line)) return { kind: 'heading', text: line.replace(/^#+\s*/, '') };
   if (/^\d+\.\s*\*\*.*\*\*/.test(line)) return { kind: 'numbered-heading', text: line };
   if (/^[-*] /.test(line)) {

@@ -6,7 +6,8 @@ import type { ReviewLine } from './classifyReviewLine';
 export function ReviewLineView({ line }: { line: ReviewLine }) {
   switch (line.kind) {
     case 'severity-heading':
-      return <h4 class="review-heading severity">{line.text}</h4>;
+      // The further class ties the heading to the tint of its leading marker.
+      return <h4 class={`review-heading severity marker-${line.tint}`}>{line.text}</h4>;
     case 'heading':
       return <h4 class="review-heading">{line.text}</h4>;
     case 'numbered-heading':

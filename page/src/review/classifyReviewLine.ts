@@ -14,7 +14,7 @@ import {
 } from './textClasses';
 
 export type ReviewLine =
-  | { kind: 'severity-heading'; text: string }
+  | { kind: 'severity-heading'; text: string; tint: SeverityTint }
   | { kind: 'heading'; text: string }
   | { kind: 'numbered-heading'; text: string }
   | { kind: 'bullet'; text: string; namesFile: boolean }
@@ -22,7 +22,15 @@ export type ReviewLine =
   | { kind: 'recommendations'; text: string }
   | { kind: 'paragraph'; markup: string };
 
-const SEVERITY_MARKERS = ['\u{1F534}', '\u{1F7E1}', '\u{1F7E2}', '\u2705'];
+/** The tint of a severity heading, named after its leading marker's colour. */
+export type SeverityTint = 'red' | 'amber' | 'green' | 'violet';
+
+const SEVERITY_MARKERS: [string, SeverityTint][] = [
+  ['\u{1F534}', 'red'],
+  ['\u{1F7E1}', 'amber'],
+  ['\u{1F7E2}', 'green'],
+  ['\u2705', 'violet'],
+];
 
 /** `^\d+\.\s*\*\*.*\*\*`: a number, then a bold pair opening and closing on the same line. */
 function isNumberedBoldHeading(line: string): boolean {
@@ -56,8 +64,9 @@ function removeAsteriskPairs(line: string): string {
 }
 
 export function classifyReviewLine(line: string): ReviewLine | null {
-  if (SEVERITY_MARKERS.some((marker) => line.startsWith(marker))) {
-    return { kind: 'severity-heading', text: line };
+  const marker = SEVERITY_MARKERS.find(([glyph]) => line.startsWith(glyph));
+  if (marker) {
+    return { kind: 'severity-heading', text: line, tint: marker[1] };
   }
   if (headingAt(line, 0)) {
     let hashesEnd = 0;
