@@ -10,8 +10,9 @@
 
 namespace kestrelwood {
 
-/// `value` as a JavaScript expression: JSON with invalid UTF-8 replaced by
-/// U+FFFD, and "<", ">", U+2028 and U+2029 written as \u escapes.
+/// `value` as a JavaScript expression: JSON.parse applied to a string literal
+/// holding the value's JSON text, with invalid UTF-8 replaced by U+FFFD and
+/// "<", ">", U+2028 and U+2029 written as \u escapes.
 std::string scriptLiteral(const nlohmann::json& value);
 
 /// Calls window["_" + id](value) when that property is a function, else

@@ -48,6 +48,7 @@ std::optional<std::uint32_t> asU32(const nlohmann::json& value) {
 
 std::variant<BridgeRequest, BridgeParseFailure> parseBridgeRequest(std::string_view text) noexcept {
   try {
+    if (text.size() > kMaxBridgeRequestBytes) return BridgeParseFailure{"the request is larger than 4 MiB"};
     if (!nestingWithinLimit(text)) return BridgeParseFailure{"the request is nested too deeply"};
     nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) return BridgeParseFailure{"the request is not JSON"};

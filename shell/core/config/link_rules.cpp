@@ -5,6 +5,7 @@
 namespace kestrelwood {
 
 bool LinkOpeningRules::allows(std::string_view link) const {
+  if (link.size() > kMaxLinkLength) return false;
   // The pattern is anchored with "^", so a search only finds a match that
   // starts at the beginning of the link.
   return std::regex_search(link.begin(), link.end(), compiled);

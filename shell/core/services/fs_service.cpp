@@ -52,6 +52,15 @@ std::optional<std::string> readAll(const std::string& path) {
   return data;
 }
 
+/// True when the scope allows every entry below `folder`. A recursive
+/// removal would otherwise delete what the scope keeps from the Fs module,
+/// such as the ".git" folder of a project folder. Links are not followed.
+bool everyEntryInScope(const std::string& folder, const FsScope& scope, std::error_code& ec) {
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (!scope.isAllowed(it->path().string())) return false;
+  return true;
+}
+
 bool writeAll(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
@@ -147,8 +156,13 @@ CommandResult runFsCommand(const FsCommand& c, const FsScope& scope) {
       return CommandResult::success(nullptr);
     case FsOperation::RemoveDir:
       if (!fs::is_directory(fs::symlink_status(c.path, ec))) return CommandResult::failure("The path is not a folder.");
-      if (c.recursive) fs::remove_all(c.path, ec);
-      else fs::remove(c.path, ec);
+      if (c.recursive) {
+        if (!everyEntryInScope(c.path, scope, ec)) return outsideScope();
+        if (ec) return failed("The folder could not be read", ec);
+        fs::remove_all(c.path, ec);
+      } else {
+        fs::remove(c.path, ec);
+      }
       if (ec) return failed("The folder could not be removed", ec);
       return CommandResult::success(nullptr);
     case FsOperation::Rename:

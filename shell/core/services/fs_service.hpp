@@ -11,7 +11,8 @@
 //   copyFile      { source, destination }       → null
 //   createDir     { path, recursive? }          → null
 //   removeFile    { path }                      → null
-//   removeDir     { path, recursive? }          → null
+//   removeDir     { path, recursive? }          → null (recursive: only when
+//                                                  every entry below is inside the scope)
 //   rename        { oldPath, newPath }          → null
 //   exists        { path }                      → bool
 #include <string>
