@@ -5,7 +5,7 @@
 // click sent with xdotool.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, realpathSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, realpathSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -27,6 +27,7 @@ import {
 
 const OBSERVER = new URL('./probes/observe_screen.js', import.meta.url).pathname;
 const PAGE_ORIGIN = 'kestrelwood://localhost';
+const ARTIFACTS = new URL('../../test-artifacts/', import.meta.url).pathname;
 
 /** A repository with "main" and the current branch "feature", and one uncommitted change. */
 function makeRepository() {
@@ -79,11 +80,8 @@ const screenWhere = (shell, what, predicate) =>
     return screen && predicate(screen) ? screen : null;
   }, { timeoutMs: 30_000, what });
 
-/**
- * Clicks the middle of the box that `pick` finds on the screen, scrolling the
- * page with the mouse wheel first while the box lies below the visible part.
- */
-async function clickOn(env, windowId, shell, what, pick) {
+/** Scrolls the page with the mouse wheel while the box `pick` finds lies below the visible part. */
+async function scrollTo(env, windowId, shell, what, pick) {
   let screen = latestScreen(shell);
   for (let turns = 0; pick(screen).y + pick(screen).height > screen.viewport[1] && turns < 40; turns++) {
     const before = JSON.stringify(pick(screen));
@@ -92,6 +90,12 @@ async function clickOn(env, windowId, shell, what, pick) {
     await xdotool(env, 'click', '5');
     screen = await screenWhere(shell, `${what} to move`, (s) => JSON.stringify(pick(s)) !== before);
   }
+  return screen;
+}
+
+/** Clicks the middle of the box that `pick` finds, scrolled into view first. */
+async function clickOn(env, windowId, shell, what, pick) {
+  const screen = await scrollTo(env, windowId, shell, what, pick);
   await clickBox(env, windowId, screen, pick(screen));
 }
 
@@ -214,6 +218,13 @@ test('choose a repository, run a review, apply a suggestion, close', async () =>
       ],
     );
 
+    // What the user sees, kept for a look: the page with its cards at 1200x800.
+    mkdirSync(ARTIFACTS, { recursive: true });
+    screen = await scrollTo(desktop.env, windowId, shell, 'the first card', (s) => s.cards[0].reviewColumn);
+    execFileSync('import', ['-window', windowId, join(ARTIFACTS, 'shell-review-1200x800.png')], { env: desktop.env });
+    const [first] = screen.cards;
+    assert.ok(first.reviewColumn.x >= first.sourceColumn.x + first.sourceColumn.width - 1, 'columns side by side');
+
     // Apply the first suggestion: the outcome shows in a native alert.
     await clickOn(desktop.env, windowId, shell, 'the apply button', (s) => s.cards[0].apply);
     await service.waitForRequests('/apply-suggestion', 1);
@@ -229,6 +240,15 @@ test('choose a repository, run a review, apply a suggestion, close', async () =>
     const alertWindow = await waitForWindow(desktop.env, 'Kestrelwood');
     await sendKeys(desktop.env, alertWindow, 'Return');
     await waitForNoWindow(desktop.env, 'Kestrelwood');
+
+    // A narrow window stacks each card's columns, the text below the source.
+    const wide = await windowGeometry(desktop.env, windowId);
+    await xdotool(desktop.env, 'windowsize', '--sync', windowId, '1000', String(wide.height));
+    screen = await screenWhere(shell, 'the narrow layout', (s) => s.viewport[0] <= 1024 && s.cards.length === 2);
+    const narrow = screen.cards[0];
+    assert.ok(Math.abs(narrow.reviewColumn.x - narrow.sourceColumn.x) < 1, 'columns share their left edge');
+    assert.ok(narrow.reviewColumn.y >= narrow.sourceColumn.y + narrow.sourceColumn.height - 1, 'text below source');
+    execFileSync('import', ['-window', windowId, join(ARTIFACTS, 'shell-review-narrow.png')], { env: desktop.env });
 
     // Ctrl+W closes the window and ends the process normally.
     await sendKeys(desktop.env, windowId, 'ctrl+w');

@@ -36,6 +36,8 @@ function report() {
       badge: card.querySelector('.severity-badge')?.textContent ?? null,
       location: card.querySelector('.file-location')?.textContent ?? null,
       apply: box(card.querySelector('.apply-btn')),
+      sourceColumn: box(card.querySelector('.source-column')),
+      reviewColumn: box(card.querySelector('.review-column')),
     })),
     summary: text('.summary'),
     selectRepository: box(buttonNamed('Select Repository')),
