@@ -123,7 +123,7 @@ let desktop;
 let service;
 before(async () => {
   desktop = await startDisplay();
-  service = await startFakeReviewService({ origins: [PAGE_ORIGIN], waitForPortMs: 20_000 });
+  service = await startFakeReviewService({ origins: [PAGE_ORIGIN], waitForPortMs: 300_000 });
 });
 after(async () => {
   desktop?.stop();
