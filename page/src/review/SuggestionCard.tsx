@@ -1,6 +1,8 @@
 // One card per suggestion: the source column and the review column, both
 // drawn from the analysis of the suggestion's message.
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Suggestion } from '../service/reviewTypes';
+import type { NearWatcher } from './nearViewport';
 import { parseReviewMessage } from './parseReviewMessage';
 import { readSuggestion } from './readSuggestion';
 import { ReviewColumn } from './ReviewColumn';
@@ -12,15 +14,54 @@ interface SuggestionCardProps {
   onApply: (suggestion: Suggestion) => void;
 }
 
-export function SuggestionCard({ suggestion, onApply }: SuggestionCardProps) {
+function CardColumns({ suggestion, onApply }: SuggestionCardProps) {
   const fields = readSuggestion(suggestion);
   const parsed = parseReviewMessage(fields.message);
   return (
+    <div class="review-columns">
+      <SourceColumn fields={fields} parsed={parsed} onApply={() => onApply(suggestion as Suggestion)} />
+      <ReviewColumn textSections={parsed.textSections} />
+    </div>
+  );
+}
+
+export function SuggestionCard(props: SuggestionCardProps) {
+  return (
     <div class="review-item">
-      <div class="review-columns">
-        <SourceColumn fields={fields} parsed={parsed} onApply={() => onApply(suggestion as Suggestion)} />
-        <ReviewColumn textSections={parsed.textSections} />
-      </div>
+      <CardColumns {...props} />
+    </div>
+  );
+}
+
+/**
+ * A card whose columns are drawn only while it is near the view. Away from
+ * it the card holds empty columns: as tall as it was when last drawn, or the
+ * columns' least height when it has not been drawn yet, so scrolling does not
+ * jump.
+ */
+export function DeferredSuggestionCard(props: SuggestionCardProps & { watcher: NearWatcher }) {
+  const { watcher, ...card } = props;
+  const item = useRef<HTMLDivElement>(null);
+  const [near, setNear] = useState(false);
+  const [drawnHeight, setDrawnHeight] = useState<number | null>(null);
+
+  useEffect(
+    () =>
+      watcher.watch(item.current!, (isNear) => {
+        const columns = item.current?.firstElementChild;
+        if (!isNear && columns?.hasChildNodes()) setDrawnHeight(columns.getBoundingClientRect().height);
+        setNear(isNear);
+      }),
+    [watcher],
+  );
+
+  return (
+    <div class="review-item" ref={item}>
+      {near ? (
+        <CardColumns {...card} />
+      ) : (
+        <div class="review-columns" style={drawnHeight === null ? undefined : { height: `${drawnHeight}px` }} />
+      )}
     </div>
   );
 }
