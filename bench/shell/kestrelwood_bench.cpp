@@ -23,6 +23,7 @@
 #include "bench/shell/bench_marks.hpp"
 #include "shell/app/fatal_report.hpp"
 #include "shell/app/shell_app.hpp"
+#include "shell/platform/forwarding_platform.hpp"
 #include "shell/platform/gtk/gtk_backend.hpp"
 
 namespace {
@@ -65,9 +66,9 @@ void markLoadEvents(WebKitWebView* view) {
 }
 
 // Forwards everything to the real backend; times the window and its page requests.
-class TimingPlatform final : public platform::Platform {
+class TimingPlatform final : public platform::ForwardingPlatform {
  public:
-  explicit TimingPlatform(std::unique_ptr<platform::Platform> inner) : inner_(std::move(inner)) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   platform::Window& createWindow(const platform::WindowAttributes& window, const AppMenu& menu,
                                  platform::WebViewAttributes webView) override {
@@ -86,7 +87,7 @@ class TimingPlatform final : public platform::Platform {
                    g_decoders.load());
       return response;
     };
-    platform::Window& created = inner_->createWindow(window, menu, std::move(webView));
+    platform::Window& created = inner().createWindow(window, menu, std::move(webView));
     auto& gtkWindow = static_cast<platform::gtk::GtkShellWindow&>(created);
     addDocumentStartScripts(gtkWindow.webView());
     markLoadEvents(gtkWindow.webView());
@@ -95,24 +96,8 @@ class TimingPlatform final : public platform::Platform {
   }
   int run() override {
     bench::mark("loop");
-    return inner_->run();
+    return inner().run();
   }
-  void postToMain(std::function<void()> task) override { inner_->postToMain(std::move(task)); }
-  void showOpenDialog(const platform::OpenDialogRequest& r,
-                      std::function<void(std::optional<std::vector<std::string>>)> done) override {
-    inner_->showOpenDialog(r, std::move(done));
-  }
-  void showSaveDialog(const platform::SaveDialogRequest& r,
-                      std::function<void(std::optional<std::string>)> done) override {
-    inner_->showSaveDialog(r, std::move(done));
-  }
-  void showMessageDialog(const platform::MessageDialogRequest& r, std::function<void(int)> done) override {
-    inner_->showMessageDialog(r, std::move(done));
-  }
-  bool openUri(const std::string& uri) override { return inner_->openUri(uri); }
-
- private:
-  std::unique_ptr<platform::Platform> inner_;
 };
 
 }  // namespace

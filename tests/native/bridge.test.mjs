@@ -14,35 +14,12 @@ import {
   startDisplay,
   startShell,
   typeText,
-  waitFor,
   waitForNoWindow,
+  waitForProbe,
   waitForWindow,
 } from './desktop.mjs';
 
 const PROBE_SCRIPT = new URL('./probes/bridge_round_trip.js', import.meta.url).pathname;
-
-/** The probe's reports so far, by name. */
-function probes(shell) {
-  const found = new Map();
-  for (const line of (shell.out.stdout + '\n' + shell.out.stderr).split('\n')) {
-    const at = line.indexOf('PROBE ');
-    if (at < 0) continue;
-    try {
-      const { name, value } = JSON.parse(line.slice(at + 6));
-      found.set(name, value);
-    } catch {
-      // a console line cut by the terminal writer: ignore
-    }
-  }
-  return found;
-}
-
-function waitForProbe(shell, name) {
-  return waitFor(() => probes(shell).has(name) && { value: probes(shell).get(name) }, {
-    timeoutMs: 30_000,
-    what: `probe "${name}"`,
-  }).then((found) => found.value);
-}
 
 let desktop;
 before(async () => {

@@ -12,10 +12,12 @@ import { after, before, test } from 'node:test';
 import {
   PROBE_BINARY,
   findWindows,
+  probeReports,
   sendKeys,
   startDisplay,
   startShell,
   waitFor,
+  waitForProbe,
   waitForWindow,
 } from './desktop.mjs';
 
@@ -54,27 +56,6 @@ const FOREIGN_PAGES = {
     }) }, '*');
   </script>`,
 };
-
-function probeReports(shell) {
-  const found = new Map();
-  for (const line of (shell.out.stdout + '\n' + shell.out.stderr).split('\n')) {
-    const at = line.indexOf('PROBE ');
-    if (at < 0) continue;
-    try {
-      const { name, value } = JSON.parse(line.slice(at + 6));
-      found.set(name, value);
-    } catch {
-      // not a whole report
-    }
-  }
-  return found;
-}
-
-const waitForProbe = (shell, name) =>
-  waitFor(() => probeReports(shell).has(name) && { value: probeReports(shell).get(name) }, {
-    timeoutMs: 60_000,
-    what: `probe "${name}"`,
-  }).then((found) => found.value);
 
 /** Runs the probe driver with `body` as its probe script. */
 function startProbe(body) {

@@ -75,6 +75,33 @@ export function startShell(env, binary = SHELL_BINARY, args = []) {
   };
 }
 
+/**
+ * The reports a probe script made so far, by name: console lines
+ * "PROBE {name, value}" that the web view wrote to the shell's output.
+ */
+export function probeReports(shell) {
+  const found = new Map();
+  for (const line of (shell.out.stdout + '\n' + shell.out.stderr).split('\n')) {
+    const at = line.indexOf('PROBE ');
+    if (at < 0) continue;
+    try {
+      const { name, value } = JSON.parse(line.slice(at + 6));
+      found.set(name, value);
+    } catch {
+      // a line still being written
+    }
+  }
+  return found;
+}
+
+/** Waits for the probe report `name` and gives its value. */
+export function waitForProbe(shell, name, timeoutMs = 60_000) {
+  return waitFor(() => probeReports(shell).has(name) && { value: probeReports(shell).get(name) }, {
+    timeoutMs,
+    what: `probe "${name}"`,
+  }).then((found) => found.value);
+}
+
 export async function xdotool(env, ...args) {
   const { stdout } = await run('xdotool', args, { env });
   return stdout.trim();

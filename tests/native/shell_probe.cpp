@@ -10,6 +10,7 @@
 
 #include "shell/app/fatal_report.hpp"
 #include "shell/app/shell_app.hpp"
+#include "shell/platform/forwarding_platform.hpp"
 #include "shell/platform/gtk/gtk_backend.hpp"
 
 namespace {
@@ -19,13 +20,13 @@ using namespace kestrelwood;
 std::string g_probe;
 
 // Forwards everything to the real backend and hooks the window's first load.
-class ProbingPlatform final : public platform::Platform {
+class ProbingPlatform final : public platform::ForwardingPlatform {
  public:
-  explicit ProbingPlatform(std::unique_ptr<platform::Platform> inner) : inner_(std::move(inner)) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   platform::Window& createWindow(const platform::WindowAttributes& window, const AppMenu& menu,
                                  platform::WebViewAttributes webView) override {
-    platform::Window& created = inner_->createWindow(window, menu, std::move(webView));
+    platform::Window& created = inner().createWindow(window, menu, std::move(webView));
     auto& gtkWindow = static_cast<platform::gtk::GtkShellWindow&>(created);
     g_signal_connect(gtkWindow.webView(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event,
                                                                         gpointer) {
@@ -38,23 +39,6 @@ class ProbingPlatform final : public platform::Platform {
                      nullptr);
     return created;
   }
-  int run() override { return inner_->run(); }
-  void postToMain(std::function<void()> task) override { inner_->postToMain(std::move(task)); }
-  void showOpenDialog(const platform::OpenDialogRequest& r,
-                      std::function<void(std::optional<std::vector<std::string>>)> done) override {
-    inner_->showOpenDialog(r, std::move(done));
-  }
-  void showSaveDialog(const platform::SaveDialogRequest& r,
-                      std::function<void(std::optional<std::string>)> done) override {
-    inner_->showSaveDialog(r, std::move(done));
-  }
-  void showMessageDialog(const platform::MessageDialogRequest& r, std::function<void(int)> done) override {
-    inner_->showMessageDialog(r, std::move(done));
-  }
-  bool openUri(const std::string& uri) override { return inner_->openUri(uri); }
-
- private:
-  std::unique_ptr<platform::Platform> inner_;
 };
 
 }  // namespace
