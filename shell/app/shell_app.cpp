@@ -36,19 +36,19 @@ std::unique_ptr<ShellApp> buildApp(AppContext context, const PlatformFactory& cr
   // The standard menu bar, named after the product.
   AppMenu menu = makeDefaultMenu(context.productInfo.name);
 
-  // Queue one window per configured spec, after checking its label.
+  // Queue one window per configured window, after checking its label.
   std::vector<PendingWindow> pending;
-  for (const WindowSpec& spec : context.config.windows) {
-    if (!isValidWindowLabel(spec.label)) throw StartupError("invalid window label: " + spec.label);
+  for (const WindowSpec& windowSpec : context.config.windows) {
+    if (!isValidWindowLabel(windowSpec.label)) throw StartupError("invalid window label: " + windowSpec.label);
     PendingWindow window;
-    window.label = spec.label;
-    window.window = deriveWindowAttributes(spec);
+    window.label = windowSpec.label;
+    window.window = deriveWindowAttributes(windowSpec);
     window.webView.scheme = std::string(kPageScheme);
     window.webView.pageOrigin = std::string(kPageOrigin);
     window.webView.entryUrl = std::string(kEntryUrl);
-    window.webView.userAgent = spec.userAgent;
-    window.webView.fileDropEnabled = spec.fileDropEnabled;
-    window.webView.acceptFirstMouse = spec.acceptFirstMouse;
+    window.webView.userAgent = windowSpec.userAgent;
+    window.webView.fileDropEnabled = windowSpec.fileDropEnabled;
+    window.webView.acceptFirstMouse = windowSpec.acceptFirstMouse;
     pending.push_back(std::move(window));
   }
 

@@ -92,16 +92,16 @@ TEST(MakeAppContext, HasTheOneMainWindow) {
 }
 
 TEST(DeriveWindowAttributes, SetsPairsOnlyWhenBothHalvesArePresent) {
-  WindowSpec spec;
-  spec.minWidth = 300;  // no minimum height
-  spec.maxWidth = 1000;
-  spec.maxHeight = 900;
-  spec.x = 10;  // no y
-  spec.center = true;
-  spec.tabbingIdentifier = "group";
-  spec.theme = platform::Theme::Dark;
-  spec.closable = false;
-  auto a = deriveWindowAttributes(spec);
+  WindowSpec windowSpec;
+  windowSpec.minWidth = 300;  // no minimum height
+  windowSpec.maxWidth = 1000;
+  windowSpec.maxHeight = 900;
+  windowSpec.x = 10;  // no y
+  windowSpec.center = true;
+  windowSpec.tabbingIdentifier = "group";
+  windowSpec.theme = platform::Theme::Dark;
+  windowSpec.closable = false;
+  auto a = deriveWindowAttributes(windowSpec);
   EXPECT_FALSE(a.minSize.has_value());
   EXPECT_EQ(a.maxSize, (std::pair<double, double>{1000, 900}));
   EXPECT_FALSE(a.position.has_value());
@@ -110,9 +110,9 @@ TEST(DeriveWindowAttributes, SetsPairsOnlyWhenBothHalvesArePresent) {
   EXPECT_EQ(a.theme, platform::Theme::Dark);
   EXPECT_FALSE(a.closable);
 
-  spec.y = 20;
-  spec.minHeight = 200;
-  a = deriveWindowAttributes(spec);
+  windowSpec.y = 20;
+  windowSpec.minHeight = 200;
+  a = deriveWindowAttributes(windowSpec);
   EXPECT_EQ(a.position, (std::pair<double, double>{10, 20}));
   EXPECT_EQ(a.minSize, (std::pair<double, double>{300, 200}));
 }

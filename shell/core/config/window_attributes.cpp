@@ -2,30 +2,30 @@
 
 namespace kestrelwood {
 
-platform::WindowAttributes deriveWindowAttributes(const WindowSpec& spec) {
+platform::WindowAttributes deriveWindowAttributes(const WindowSpec& windowSpec) {
   platform::WindowAttributes a;
-  a.title = spec.title;
-  a.width = spec.width;
-  a.height = spec.height;
-  if (spec.x && spec.y) a.position = std::pair{*spec.x, *spec.y};
-  if (spec.minWidth && spec.minHeight) a.minSize = std::pair{*spec.minWidth, *spec.minHeight};
-  if (spec.maxWidth && spec.maxHeight) a.maxSize = std::pair{*spec.maxWidth, *spec.maxHeight};
-  a.center = spec.center;
-  a.visible = spec.visible;
-  a.focus = spec.focus;
-  a.resizable = spec.resizable;
-  a.maximizable = spec.maximizable;
-  a.minimizable = spec.minimizable;
-  a.closable = spec.closable;
-  a.fullscreen = spec.fullscreen;
-  a.maximized = spec.maximized;
-  a.decorations = spec.decorations;
-  a.alwaysOnTop = spec.alwaysOnTop;
-  a.contentProtected = spec.contentProtected;
-  a.theme = spec.theme;
-  a.titleBarStyle = spec.titleBarStyle;
-  a.hiddenTitle = spec.hiddenTitle;
-  a.tabbingIdentifier = spec.tabbingIdentifier;
+  a.title = windowSpec.title;
+  a.width = windowSpec.width;
+  a.height = windowSpec.height;
+  if (windowSpec.x && windowSpec.y) a.position = std::pair{*windowSpec.x, *windowSpec.y};
+  if (windowSpec.minWidth && windowSpec.minHeight) a.minSize = std::pair{*windowSpec.minWidth, *windowSpec.minHeight};
+  if (windowSpec.maxWidth && windowSpec.maxHeight) a.maxSize = std::pair{*windowSpec.maxWidth, *windowSpec.maxHeight};
+  a.center = windowSpec.center;
+  a.visible = windowSpec.visible;
+  a.focus = windowSpec.focus;
+  a.resizable = windowSpec.resizable;
+  a.maximizable = windowSpec.maximizable;
+  a.minimizable = windowSpec.minimizable;
+  a.closable = windowSpec.closable;
+  a.fullscreen = windowSpec.fullscreen;
+  a.maximized = windowSpec.maximized;
+  a.decorations = windowSpec.decorations;
+  a.alwaysOnTop = windowSpec.alwaysOnTop;
+  a.contentProtected = windowSpec.contentProtected;
+  a.theme = windowSpec.theme;
+  a.titleBarStyle = windowSpec.titleBarStyle;
+  a.hiddenTitle = windowSpec.hiddenTitle;
+  a.tabbingIdentifier = windowSpec.tabbingIdentifier;
   return a;
 }
 
