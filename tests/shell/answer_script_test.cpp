@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/bridge/answer_script.hpp"
+#include "tests/shell/run_node.hpp"
 
 namespace kestrelwood {
 namespace {
@@ -37,17 +38,11 @@ vm.createContext(sandbox);
 vm.runInContext(fs.readFileSync(process.argv[4], 'utf8'), sandbox);
 process.stdout.write(JSON.stringify({ calls, warnings, keys: Object.keys(sandbox).sort() }));
 )";
-  const std::string command = std::string(KESTRELWOOD_NODE) + " " + harness.string() + " " + std::to_string(id) +
-                              (defineCallback ? " define " : " none ") + scriptFile.string();
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << "node rejected the script:\n" << script;
-  }
+  const testing::NodeRun run = testing::runNode(harness.string() + " " + std::to_string(id) +
+                                                (defineCallback ? " define " : " none ") + scriptFile.string());
+  EXPECT_EQ(run.status, 0) << "node rejected the script:\n" << script;
   fs::remove_all(dir);
-  return nlohmann::json::parse(output, nullptr, false);
+  return nlohmann::json::parse(run.output, nullptr, false);
 }
 
 TEST(AnswerScript, DeliversExactlyTheValueWhateverItHolds) {

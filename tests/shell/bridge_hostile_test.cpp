@@ -11,6 +11,7 @@
 #include "shell/core/bridge/bridge_request.hpp"
 #include "shell/core/bridge/refusal_texts.hpp"
 #include "tests/shell/bridge_fixture.hpp"
+#include "tests/shell/run_node.hpp"
 
 namespace kestrelwood {
 namespace {
@@ -156,17 +157,11 @@ process.stdout.write(JSON.stringify({
   inherited: p.polluted === undefined ? null : p.polluted,
 }));
 )";
-  const std::string command = std::string(KESTRELWOOD_NODE) + " " + (dir / "harness.js").string() + " " +
-                              std::to_string(id) + " " + (dir / "answer.js").string();
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << "node rejected the script:\n" << script;
-  }
+  const testing::NodeRun run = testing::runNode((dir / "harness.js").string() + " " + std::to_string(id) + " " +
+                                                (dir / "answer.js").string());
+  EXPECT_EQ(run.status, 0) << "node rejected the script:\n" << script;
   fs::remove_all(dir);
-  return json::parse(output, nullptr, false);
+  return json::parse(run.output, nullptr, false);
 }
 
 TEST_F(HostileRequests, ProtoKeysAreOrdinaryFieldsAndReachThePageAsOwnProperties) {

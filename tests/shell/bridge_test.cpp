@@ -12,6 +12,7 @@
 #include "shell/core/bridge/refusal_texts.hpp"
 #include "shell/core/config/startup_error.hpp"
 #include "tests/shell/bridge_fixture.hpp"
+#include "tests/shell/run_node.hpp"
 
 namespace kestrelwood {
 namespace {
@@ -203,10 +204,8 @@ TEST(StartupScript, CarriesTheKeyAsAJsonStringAndStaysValidScript) {
 
   const auto file = std::filesystem::temp_directory_path() / ("kw_startup_" + std::to_string(::getpid()) + ".js");
   std::ofstream(file) << script;
-  const std::string command = std::string(KESTRELWOOD_NODE) + " --check " + file.string() + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  EXPECT_EQ(::pclose(pipe), 0) << "node --check rejected the filled start-up script";
+  EXPECT_EQ(testing::runNode("--check " + file.string() + " 2>&1").status, 0)
+      << "node --check rejected the filled start-up script";
   std::filesystem::remove(file);
 }
 
