@@ -9,8 +9,11 @@
 // times; tests/fixtures/hostileReviewText.ts) as the message of a one-card
 // review, drawn by the real results panel with the style sheet applied.
 // Prints the analysis alone (parse, classify and format every line), the draw
-// (render and layout, analysis included; median of 3 runs) and a redraw, each
-// against the goal of 100 ms per draw.
+// (render, layout and the first frame painted, analysis included), the time
+// until the slices near the view have drawn, a redraw, and the time to scroll
+// the card to its end until everything is drawn (medians of 3 runs); the draw
+// is held against the goal of 100 ms. "elements" gives those drawn at first
+// and those drawn in all.
 //
 // Part "large": a review of 5,000 suggestions with 50 KB messages (about
 // 250 MB of JSON): the time to parse the body, to draw the panel until the
@@ -74,21 +77,30 @@ async function openBenchPage(repetitions) {
 
 async function benchInputs(page, repetitions) {
   const names = await page.evaluate(() => window.inputNames);
-  console.log(`\npathological inputs (units repeated ${repetitions} times), one card each: analysis alone, draw (render + layout, median of 3), redraw; goal ${GOAL_MS} ms per draw`);
-  console.log(`${pad('input', 34)}${pad('chars', 10)}${pad('elements', 10)}${pad('analysis', 10)}${pad('draw', 10)}${pad('redraw', 10)}goal`);
+  console.log(
+    `\npathological inputs (units repeated ${repetitions} times), one card each, medians of 3 runs, in ms: analysis alone; ` +
+      `draw (render, layout and the first frame painted); settled (the slices near the view drawn); redraw; ` +
+      `to end (scrolled until all is drawn, one run, given up after 30 s); goal ${GOAL_MS} ms per draw`,
+  );
+  console.log(
+    `${pad('input', 34)}${pad('chars', 9)}${pad('elements', 17)}${pad('analysis', 10)}${pad('draw', 8)}` +
+      `${pad('settled', 9)}${pad('redraw', 8)}${pad('to end', 9)}goal`,
+  );
   let met = 0;
   for (const [index, name] of names.entries()) {
     const runs = [];
-    for (let run = 0; run < 3; run++) runs.push(await page.evaluate((i) => window.drawInput(i), index));
+    // Scrolling to the end is timed once, in the last run.
+    for (let run = 0; run < 3; run++) runs.push(await page.evaluate(([i, toEnd]) => window.drawInput(i, toEnd), [index, run === 2]));
     const length = await page.evaluate((i) => window.inputLength(i), index);
-    const draw = median(runs.map((r) => r.drawMs));
-    const redraw = median(runs.map((r) => r.redrawMs));
-    const analysis = median(runs.map((r) => r.analysisMs));
+    const figure = (key) => median(runs.map((r) => r[key]));
+    const draw = figure('drawMs');
     const ok = draw < GOAL_MS;
     if (ok) met++;
     console.log(
-      `${pad(name, 34)}${pad(length, 10)}${pad(runs[0].elements, 10)}${pad(analysis.toFixed(1), 10)}` +
-        `${pad(draw.toFixed(1), 10)}${pad(redraw.toFixed(1), 10)}${ok ? 'met' : `MISSED (x${(draw / GOAL_MS).toFixed(1)})`}`,
+      `${pad(name, 34)}${pad(length, 9)}${pad(`${runs[2].elements}/${runs[2].allElements}`, 17)}` +
+        `${pad(figure('analysisMs').toFixed(1), 10)}${pad(draw.toFixed(1), 8)}${pad(figure('settledMs').toFixed(0), 9)}` +
+        `${pad(figure('redrawMs').toFixed(1), 8)}${pad(Number.isNaN(runs[2].toEndMs) ? '>30000' : runs[2].toEndMs.toFixed(0), 9)}` +
+        `${ok ? 'met' : `MISSED (x${(draw / GOAL_MS).toFixed(1)})`}`,
     );
     await page.evaluate(() => window.clearPanel());
   }

@@ -132,9 +132,9 @@ describe('hostile review text', () => {
     await expect.poll(() => session.alerts).toEqual(['✅ applied']);
   });
 
-  // The benchmark draws these at 100,000 repetitions; a tenth shows the same
-  // faults of shape at a tenth of the cost.
-  const REPETITIONS = 10_000;
+  // The benchmark draws these at 100,000 repetitions; a few thousand show the
+  // same faults of shape, and are still long enough to be drawn in slices.
+  const REPETITIONS = 3_000;
   // Counts the text itself implies, for the inputs that make many elements.
   const expectedCounts: Record<string, [selector: string, count: number]> = {
     'bold pairs': ['.review-column p.review-text strong', REPETITIONS / 2],
@@ -145,7 +145,21 @@ describe('hostile review text', () => {
     'numbered lines': ['.key-points > .numbered-item', 8],
   };
 
-  it('each pathological input draws its card, and the screen keeps working', async () => {
+  /**
+   * Scrolls to the end of what the card's columns have drawn until they have
+   * drawn everything; gives the number of slices that took. Runs in the page.
+   */
+  async function drawWhole(card: Element): Promise<number> {
+    let scrolls = 0;
+    for (let marker = card.querySelector('.more-below'); marker; marker = card.querySelector('.more-below')) {
+      marker.scrollIntoView({ block: 'center' });
+      scrolls++;
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    }
+    return scrolls;
+  }
+
+  it('each pathological input draws its card, in slices when it is long, and the screen keeps working', async () => {
     const inputs = pathologicalInputs(REPETITIONS);
     const session = await runReviewWith({
       summary: 'Pathological',
@@ -155,10 +169,12 @@ describe('hostile review text', () => {
     const cards = page.locator('.review-item');
     expect(await cards.count()).toBe(inputs.length);
 
+    const sliced: string[] = [];
     for (const [index, { name }] of inputs.entries()) {
       const card = cards.nth(index);
       await card.scrollIntoViewIfNeeded();
       await card.locator('.source-column').waitFor({ timeout: 30_000 });
+      if ((await card.evaluate(drawWhole)) > 0) sliced.push(name);
       const [selector, count] = expectedCounts[name] ?? ['.review-column', 1];
       expect({ name, count: await card.locator(selector).count(), foreign: await card.evaluate(foreignMarkup) }).toEqual({
         name,
@@ -166,6 +182,8 @@ describe('hostile review text', () => {
         foreign: [],
       });
     }
+    // The inputs that make thousands of elements were drawn in slices.
+    expect(sliced).toEqual(expect.arrayContaining(Object.keys(expectedCounts).filter((name) => name !== 'numbered lines')));
     expect(session.pageErrors).toEqual([]);
 
     // Still answering: another review replaces the cards.

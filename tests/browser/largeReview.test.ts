@@ -26,15 +26,16 @@ describe('a very large review', () => {
     expect(await page.locator('.summary').textContent()).toBe(`${COUNT} suggestions`);
     await expect.poll(() => view.runButton.textContent()).toBe('🚀Run Code Review');
 
-    // The first cards are drawn whole; the last is drawn once scrolled to, with the same message.
+    // The first cards are drawn at once; the last is drawn once scrolled to, with the same message.
     // Scrolling is repeated, as a user would: the card above it may grow as it draws and push it away.
+    // (A 50 KB message draws its columns in slices as they come into view: compare their beginnings.)
     const drawn = async (card: Locator) => ({
       location: await card.locator('.file-location').allTextContents(),
-      headings: await card.locator('.review-column h4.review-heading').allTextContents(),
+      headings: (await card.locator('.review-column h4.review-heading').allTextContents()).slice(0, 3),
     });
     const first = await drawn(cards.first());
     expect(first.location).toEqual(['src/parse.rs:42']);
-    expect(first.headings.slice(0, 3)).toEqual(['Error handling', '1. **Unchecked result** on line 42', '📝 Recommendation']);
+    expect(first.headings).toEqual(['Error handling', '1. **Unchecked result** on line 42', '📝 Recommendation']);
     const last = cards.last();
     await expect
       .poll(

@@ -48,7 +48,7 @@ export function ResultsPanel({ result, onApply }: ResultsPanelProps) {
       <div class="review-content">
         {suggestions.map((suggestion, index) =>
           index < eager ? (
-            <SuggestionCard key={index} suggestion={suggestion} onApply={onApply} />
+            <SuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} />
           ) : (
             <DeferredSuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} />
           ),

@@ -1,20 +1,50 @@
 // Right column of a card: each text section cut into lines, each line drawn
-// as its classification says. Elements are keyed by position.
-import { classifyReviewLine } from './classifyReviewLine';
+// as its classification says. Elements are keyed by position. A very long
+// message is drawn in slices, as the column is scrolled into view.
+import { classifyReviewLine, type ReviewLine } from './classifyReviewLine';
+import { DrawAllowance } from './drawAllowance';
+import type { NearWatcher } from './nearViewport';
 import { ReviewLineView } from './ReviewLineView';
+import { MoreBelow, useSliceCount } from './sliceDrawing';
 
-export function ReviewColumn({ textSections }: { textSections: readonly string[] }) {
+interface ReviewColumnProps {
+  /** The message the sections come from: a new one starts the slices again. */
+  message: string;
+  textSections: readonly string[];
+  watcher: NearWatcher;
+}
+
+/** The part of a line drawn within the allowance, and what it costs. */
+function drawnPart(line: ReviewLine, allowance: DrawAllowance): { line: ReviewLine; markupEnd: number } {
+  if (line.kind === 'paragraph') return { line, markupEnd: allowance.markup(line.markup) };
+  return { line: { ...line, text: allowance.text(line.text) }, markupEnd: 0 };
+}
+
+export function ReviewColumn({ message, textSections, watcher }: ReviewColumnProps) {
+  const [slices, drawMore] = useSliceCount(message);
+  const allowance = new DrawAllowance(slices);
+  const sections = [];
+  for (let sectionIndex = 0; sectionIndex < textSections.length && allowance.element(); sectionIndex++) {
+    const lines = textSections[sectionIndex]!.split('\n');
+    const drawn = [];
+    for (let lineIndex = 0; lineIndex < lines.length; lineIndex++) {
+      const line = classifyReviewLine(lines[lineIndex]!);
+      if (line === null) continue;
+      if (!allowance.element()) break;
+      const part = drawnPart(line, allowance);
+      drawn.push(<ReviewLineView key={lineIndex} line={part.line} markupEnd={part.markupEnd} />);
+    }
+    sections.push(
+      <div key={sectionIndex} class="review-section">
+        {drawn}
+      </div>,
+    );
+  }
   return (
     <div class="review-column">
       <div class="review-content-text">
-        {textSections.map((section, sectionIndex) => (
-          <div key={sectionIndex} class="review-section">
-            {section.split('\n').map((text, lineIndex) => {
-              const line = classifyReviewLine(text);
-              return line === null ? null : <ReviewLineView key={lineIndex} line={line} />;
-            })}
-          </div>
-        ))}
+        {sections}
+        {allowance.incomplete && <MoreBelow key={`more-${slices}`} watcher={watcher} onNear={drawMore} />}
       </div>
     </div>
   );

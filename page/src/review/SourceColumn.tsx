@@ -1,10 +1,16 @@
 // Left column of a card: badges, location and apply button, then what the
 // analysis extracted (code blocks, referenced files, the first key points),
-// or a placeholder when it extracted none of these.
+// or a placeholder when it extracted none of these. What the analysis
+// extracted from a very long message is drawn in slices, as the column is
+// scrolled into view.
+import type { VNode } from 'preact';
+import { DrawAllowance, textPieces } from './drawAllowance';
+import { drawnKeyPoint, KeyPointView } from './KeyPointView';
+import type { NearWatcher } from './nearViewport';
 import type { ParsedReviewMessage } from './parseReviewMessage';
 import type { SuggestionFields } from './readSuggestion';
-import { KeyPointView } from './KeyPointView';
 import { severityColor } from './severityColor';
+import { MoreBelow, useSliceCount } from './sliceDrawing';
 
 /** Key points past this many are not drawn. */
 const SHOWN_KEY_POINTS = 8;
@@ -13,11 +19,43 @@ interface SourceColumnProps {
   fields: SuggestionFields;
   parsed: ParsedReviewMessage;
   onApply: () => void;
+  watcher: NearWatcher;
 }
 
-export function SourceColumn({ fields, parsed, onApply }: SourceColumnProps) {
+/** Code blocks, referenced files and key points, in this order, as far as the allowance goes. */
+function extractedParts({ codeBlocks, fileReferences, keyPoints }: ParsedReviewMessage, allowance: DrawAllowance) {
+  const blocks: VNode[] = [];
+  for (let index = 0; index < codeBlocks.length && allowance.element(); index++) {
+    blocks.push(
+      <pre key={`code-${index}`} class="code-block">
+        <code>{textPieces(allowance.text(codeBlocks[index]!))}</code>
+      </pre>,
+    );
+  }
+  const references: VNode[] = [];
+  const drawReferences = fileReferences.length > 0 && allowance.element();
+  for (let index = 0; drawReferences && index < fileReferences.length && allowance.element(); index++) {
+    references.push(
+      <div key={`file-${index}`} class="file-reference">
+        <code>{textPieces(allowance.text(fileReferences[index]!))}</code>
+      </div>,
+    );
+  }
+  const points: VNode[] = [];
+  const drawPoints = keyPoints.length > 0 && allowance.element();
+  const shown = Math.min(keyPoints.length, SHOWN_KEY_POINTS);
+  for (let index = 0; drawPoints && index < shown && allowance.element(); index++) {
+    points.push(<KeyPointView key={`point-${index}`} parts={drawnKeyPoint(keyPoints[index]!, allowance)} />);
+  }
+  return { blocks, drawReferences, references, drawPoints, points };
+}
+
+export function SourceColumn({ fields, parsed, onApply, watcher }: SourceColumnProps) {
+  const [slices, drawMore] = useSliceCount(fields.message);
+  const allowance = new DrawAllowance(slices);
   const { codeBlocks, fileReferences, keyPoints } = parsed;
   const extractedNothing = codeBlocks.length === 0 && fileReferences.length === 0 && keyPoints.length === 0;
+  const drawn = extractedParts(parsed, allowance);
   return (
     <div class="source-column">
       <div class="source-header">
@@ -37,27 +75,17 @@ export function SourceColumn({ fields, parsed, onApply }: SourceColumnProps) {
         )}
       </div>
       <div class="source-code">
-        {codeBlocks.map((block, index) => (
-          <pre key={`code-${index}`} class="code-block">
-            <code>{block}</code>
-          </pre>
-        ))}
-        {fileReferences.length > 0 && (
+        {drawn.blocks}
+        {drawn.drawReferences && (
           <div class="file-references">
             <h5 class="reference-title">📁 Referenced Files:</h5>
-            {fileReferences.map((reference, index) => (
-              <div key={`file-${index}`} class="file-reference">
-                <code>{reference}</code>
-              </div>
-            ))}
+            {drawn.references}
           </div>
         )}
-        {keyPoints.length > 0 && (
+        {drawn.drawPoints && (
           <div class="key-points">
             <h5 class="reference-title">📋 Change Overview & Considerations:</h5>
-            {keyPoints.slice(0, SHOWN_KEY_POINTS).map((keyPoint, index) => (
-              <KeyPointView key={`point-${index}`} keyPoint={keyPoint} />
-            ))}
+            {drawn.points}
           </div>
         )}
         {extractedNothing && (
@@ -78,6 +106,7 @@ export function SourceColumn({ fields, parsed, onApply }: SourceColumnProps) {
             </div>
           </div>
         )}
+        {allowance.incomplete && <MoreBelow key={`more-${slices}`} watcher={watcher} onNear={drawMore} />}
       </div>
     </div>
   );

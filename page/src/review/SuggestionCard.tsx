@@ -12,15 +12,17 @@ interface SuggestionCardProps {
   /** The entry as the service sent it; handed back unchanged on apply. */
   suggestion: unknown;
   onApply: (suggestion: Suggestion) => void;
+  /** Tells the columns of a long message when the end of what they drew comes near the view. */
+  watcher: NearWatcher;
 }
 
-function CardColumns({ suggestion, onApply }: SuggestionCardProps) {
+function CardColumns({ suggestion, onApply, watcher }: SuggestionCardProps) {
   const fields = readSuggestion(suggestion);
   const parsed = parseReviewMessage(fields.message);
   return (
     <div class="review-columns">
-      <SourceColumn fields={fields} parsed={parsed} onApply={() => onApply(suggestion as Suggestion)} />
-      <ReviewColumn textSections={parsed.textSections} />
+      <SourceColumn fields={fields} parsed={parsed} onApply={() => onApply(suggestion as Suggestion)} watcher={watcher} />
+      <ReviewColumn message={fields.message} textSections={parsed.textSections} watcher={watcher} />
     </div>
   );
 }
@@ -39,8 +41,8 @@ export function SuggestionCard(props: SuggestionCardProps) {
  * columns' least height when it has not been drawn yet, so scrolling does not
  * jump.
  */
-export function DeferredSuggestionCard(props: SuggestionCardProps & { watcher: NearWatcher }) {
-  const { watcher, ...card } = props;
+export function DeferredSuggestionCard(props: SuggestionCardProps) {
+  const { watcher } = props;
   const item = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
   const [drawnHeight, setDrawnHeight] = useState<number | null>(null);
@@ -58,7 +60,7 @@ export function DeferredSuggestionCard(props: SuggestionCardProps & { watcher: N
   return (
     <div class="review-item" ref={item}>
       {near ? (
-        <CardColumns {...card} />
+        <CardColumns {...props} />
       ) : (
         <div class="review-columns" style={drawnHeight === null ? undefined : { height: `${drawnHeight}px` }} />
       )}

@@ -1,0 +1,165 @@
+// How much of a card column is drawn at once. Style and layout cost the page
+// about 25 µs per element and about as much per 128 characters of text, so a
+// message that makes tens of thousands of elements, or a line of a megabyte,
+// would freeze the screen for seconds if drawn whole. A column therefore draws
+// its elements in order until its allowance is spent, and draws one slice more
+// each time the end of what it drew comes near the view. A column that fits in
+// the first slice (any message of ordinary size) is drawn whole at once; once
+// every slice is drawn, the column holds exactly the elements and text it
+// would have held if drawn at once.
+//
+// Each slice is as large as all before it together. A paragraph that grows is
+// laid out again whole, so equal slices would cost time in the square of its
+// length; doubling keeps the work of drawing a whole column within a few times
+// that of drawing it at once, in a number of slices that grows with the
+// logarithm of its length.
+
+/** The first slice: about 25 ms of style and layout in Chromium on this machine. */
+export const SLICE_UNITS = 1000;
+/** Characters of text that cost as much as one element. */
+export const CHARS_PER_UNIT = 128;
+/**
+ * Text longer than this is drawn as several text nodes of this length, so
+ * that drawing more of it appends a node instead of rewriting one.
+ */
+export const TEXT_PIECE_CHARS = 32 * 1024;
+
+export class DrawAllowance {
+  private units: number;
+  private cut = false;
+
+  /** The allowance of the first `slices` slices. */
+  constructor(slices: number) {
+    this.units = (2 ** Math.min(slices, 40) - 1) * SLICE_UNITS;
+  }
+
+  /** True when something was left out: the column draws a slice more once scrolled near its end. */
+  get incomplete(): boolean {
+    return this.cut;
+  }
+
+  /** Takes one element; false (and nothing more is drawn) when the allowance is spent. */
+  element(): boolean {
+    if (this.units <= 0) {
+      this.cut = true;
+      return false;
+    }
+    this.units -= 1;
+    return true;
+  }
+
+  /** The part of `text` drawn now: all of it, or as much as is left of the allowance. */
+  text(text: string): string {
+    const fits = Math.max(0, this.units) * CHARS_PER_UNIT;
+    if (text.length <= fits) {
+      this.units -= Math.ceil(text.length / CHARS_PER_UNIT);
+      return text;
+    }
+    this.units = 0;
+    this.cut = true;
+    return text.slice(0, keepPairsWhole(text, fits));
+  }
+
+  /**
+   * The length of the part of a formatted paragraph's markup drawn now: all
+   * of it, or up to a point outside every element and character reference,
+   * so that what is drawn, and each later addition, is whole markup.
+   */
+  markup(markup: string): number {
+    const end = markupPrefixEnd(markup, Math.max(0, this.units));
+    this.units -= end.units;
+    if (end.length < markup.length) {
+      this.units = 0;
+      this.cut = true;
+    }
+    return end.length;
+  }
+}
+
+/** `end`, moved back by one when it would split a surrogate pair. */
+function keepPairsWhole(text: string, end: number): number {
+  const code = text.charCodeAt(end - 1);
+  return end > 0 && code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
+}
+
+/**
+ * The longest prefix of `markup` (text with character references, and
+ * `strong` and `code` elements) that costs at most `units`, cut only where no
+ * element is open and not inside a character reference. An element begun
+ * within the allowance is included whole.
+ */
+export function markupPrefixEnd(markup: string, units: number): { length: number; units: number } {
+  if (units <= 0) return { length: 0, units: 0 };
+  const budget = units * CHARS_PER_UNIT; // costs are counted in characters here
+  let spent = 0;
+  let depth = 0;
+  let i = 0;
+  let lastCut = 0; // a cut point: top level, outside a reference
+  let spentAtCut = 0;
+  while (i < markup.length) {
+    const code = markup.charCodeAt(i);
+    if (code === 0x3c /* < */) {
+      const close = markup.indexOf('>', i);
+      const tagEnd = close < 0 ? markup.length : close + 1;
+      if (markup.charCodeAt(i + 1) === 0x2f /* / */) {
+        depth--;
+      } else {
+        if (depth === 0 && spent >= budget) break;
+        depth++;
+        spent += CHARS_PER_UNIT; // one element
+      }
+      i = tagEnd;
+      if (depth === 0) {
+        lastCut = i;
+        spentAtCut = spent;
+      }
+      continue;
+    }
+    // A run of text up to the next tag.
+    let runEnd = markup.indexOf('<', i);
+    if (runEnd < 0) runEnd = markup.length;
+    if (depth > 0) {
+      spent += runEnd - i;
+      i = runEnd;
+      continue;
+    }
+    const room = budget - spent;
+    if (runEnd - i <= room) {
+      spent += runEnd - i;
+      i = runEnd;
+      lastCut = i;
+      spentAtCut = spent;
+      continue;
+    }
+    // The run does not fit: cut inside it, outside any character reference.
+    let end = i + Math.max(0, room);
+    const amp = markup.lastIndexOf('&', end - 1);
+    if (amp >= i) {
+      const semicolon = markup.indexOf(';', amp);
+      if (semicolon < 0 || semicolon >= end) end = amp;
+    }
+    end = keepPairsWhole(markup, end);
+    if (end > i) {
+      lastCut = end;
+      spentAtCut = spent + (end - i);
+    }
+    return { length: lastCut, units: Math.ceil(spentAtCut / CHARS_PER_UNIT) };
+  }
+  if (i >= markup.length && depth === 0) {
+    lastCut = markup.length;
+    spentAtCut = spent;
+  }
+  return { length: lastCut, units: Math.ceil(spentAtCut / CHARS_PER_UNIT) };
+}
+
+/** A text as one string, or, when long, as pieces of a fixed length (drawn as adjacent text nodes). */
+export function textPieces(text: string): string | string[] {
+  if (text.length <= TEXT_PIECE_CHARS) return text;
+  const pieces: string[] = [];
+  for (let start = 0; start < text.length; ) {
+    const end = start + TEXT_PIECE_CHARS >= text.length ? text.length : keepPairsWhole(text, start + TEXT_PIECE_CHARS);
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  return pieces;
+}
