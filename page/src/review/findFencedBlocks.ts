@@ -2,29 +2,35 @@
 // word characters), an optional line feed, the shortest body that is followed
 // by three backticks, then those backticks. Three backticks with no closing
 // fence after them start no block.
-import { skipWordChars } from './textClasses';
+import { TextBuilder, skipWordChars, trimmedSlice } from './textClasses';
 
 const FENCE = '```';
 
-export interface FencedBlock {
-  /** Index of the opening fence. */
-  start: number;
-  /** Index just past the closing fence. */
-  end: number;
-  /** Everything between the tag (and its optional line feed) and the closing fence. */
-  body: string;
+export interface FencedBlocks {
+  /**
+   * The body of every block (everything between the tag, with its optional
+   * line feed, and the closing fence), trimmed; blank bodies are left out.
+   */
+  codeBlocks: string[];
+  /** The text with every block (fences, tag and body) cut out. */
+  outside: string;
 }
 
 /**
- * Every fenced block, left to right, none overlapping the one before.
+ * Splits the text into its fenced blocks, left to right, none overlapping the
+ * one before, and the text outside them. Only what the caller keeps is
+ * allocated: no record per block, and nothing for a blank body or for the
+ * empty gap between two adjacent blocks (a line of a million backticks is
+ * 166,666 adjacent blocks).
  *
  * Linear time: each search resumes where the previous one stopped. When an
  * opening fence finds no closing fence, no later one can either (a closing
  * fence for a later opening would also close this one), so the scan ends.
  */
-export function findFencedBlocks(text: string): FencedBlock[] {
-  const blocks: FencedBlock[] = [];
-  let from = 0;
+export function splitFencedBlocks(text: string): FencedBlocks {
+  const codeBlocks: string[] = [];
+  const kept = new TextBuilder();
+  let from = 0; // just past the last closing fence
   for (;;) {
     const start = text.indexOf(FENCE, from);
     if (start < 0) break;
@@ -32,21 +38,12 @@ export function findFencedBlocks(text: string): FencedBlock[] {
     if (text.charCodeAt(bodyStart) === 0x0a) bodyStart++;
     const close = text.indexOf(FENCE, bodyStart);
     if (close < 0) break;
-    blocks.push({ start, end: close + FENCE.length, body: text.slice(bodyStart, close) });
+    if (start > from) kept.add(text.slice(from, start));
+    const body = trimmedSlice(text, bodyStart, close);
+    if (body !== '') codeBlocks.push(body);
     from = close + FENCE.length;
   }
-  return blocks;
-}
-
-/** The text with every fenced block (fences, tag and body) cut out. */
-export function removeFencedBlocks(text: string, blocks: readonly FencedBlock[]): string {
-  if (blocks.length === 0) return text;
-  const kept: string[] = [];
-  let from = 0;
-  for (const block of blocks) {
-    kept.push(text.slice(from, block.start));
-    from = block.end;
-  }
-  kept.push(text.slice(from));
-  return kept.join('');
+  if (from === 0) return { codeBlocks, outside: text };
+  kept.add(text.slice(from));
+  return { codeBlocks, outside: kept.build() };
 }

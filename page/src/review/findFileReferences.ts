@@ -3,16 +3,25 @@
 // whole, then optionally ":" and digits. The path run is as long as it can be,
 // so the reference ends at the last full stop in the run that is followed by a
 // whole listed extension.
-import { isFileExtension } from './fileExtensions';
-import { boundaryAt, isWordChar, skipDigits, skipWordChars } from './textClasses';
+import { FILE_EXTENSIONS, isFileExtension } from './fileExtensions';
+import { CharacterFinder, boundaryAt, searchableClass, skipDigits, wordAt } from './textClasses';
 
-function isPathChar(code: number): boolean {
-  return isWordChar(code) || code === 0x2f /* / */ || code === 0x2e /* . */ || code === 0x2d /* - */;
-}
+/** Path characters: word characters, "/", "." and "-". */
+const PATH_CHAR = searchableClass(/[\w\/.-]/g);
+const OTHER_CHAR = searchableClass(/[^\w\/.-]/g);
+const FULL_STOP = searchableClass(/\./g);
 
-/** End of the extension after the full stop at `dot`, or -1 when none is listed there. */
+const LONGEST_EXTENSION = Math.max(...FILE_EXTENSIONS.map((extension) => extension.length));
+
+/**
+ * End of the extension after the full stop at `dot`, or -1 when none is
+ * listed there. A run of word characters longer than any listed extension is
+ * not read to its end.
+ */
 function extensionEnd(text: string, dot: number): number {
-  const end = skipWordChars(text, dot + 1);
+  let end = dot + 1;
+  while (end - dot <= LONGEST_EXTENSION && wordAt(text, end)) end++;
+  if (wordAt(text, end)) return -1;
   return isFileExtension(text, dot + 1, end) ? end : -1;
 }
 
@@ -22,30 +31,27 @@ function extensionEnd(text: string, dot: number): number {
  * Linear time: the text is walked one run of path characters at a time. In a
  * run, the only full stop that can end a reference is the last one followed
  * by a listed extension; a reference starts at the first boundary before it.
+ * The runs and the full stops in them are found by native searches that only
+ * move forward.
  */
 export function findFileReferences(text: string): string[] {
   const references: string[] = [];
   const n = text.length;
-  let i = 0;
-  while (i < n) {
-    if (!isPathChar(text.charCodeAt(i))) {
-      i++;
-      continue;
-    }
+  const pathChars = new CharacterFinder(text, PATH_CHAR);
+  const otherChars = new CharacterFinder(text, OTHER_CHAR);
+  const fullStops = new CharacterFinder(text, FULL_STOP);
+  for (let i = pathChars.next(0); i < n; ) {
     // The run of path characters from i (i may lie inside a longer run when
     // the previous reference ended with ":digits").
-    let runEnd = i;
+    const runEnd = otherChars.next(i);
     let lastDot = -1;
     let lastDotEnd = -1;
-    while (runEnd < n && isPathChar(text.charCodeAt(runEnd))) {
-      if (text.charCodeAt(runEnd) === 0x2e) {
-        const end = extensionEnd(text, runEnd);
-        if (end >= 0) {
-          lastDot = runEnd;
-          lastDotEnd = end;
-        }
+    for (let dot = fullStops.next(i); dot < runEnd; dot = fullStops.next(dot + 1)) {
+      const end = extensionEnd(text, dot);
+      if (end >= 0) {
+        lastDot = dot;
+        lastDotEnd = end;
       }
-      runEnd++;
     }
     let next = runEnd;
     for (let start = i; start < lastDot; start++) {
@@ -61,7 +67,7 @@ export function findFileReferences(text: string): string[] {
       next = Math.max(end, runEnd);
       break;
     }
-    i = next;
+    i = pathChars.next(next);
   }
   return references;
 }
