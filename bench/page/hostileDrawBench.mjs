@@ -9,11 +9,13 @@
 // times; tests/fixtures/hostileReviewText.ts) as the message of a one-card
 // review, drawn by the real results panel with the style sheet applied.
 // Prints the analysis alone (parse, classify and format every line), the draw
-// (render, layout and the first frame painted, analysis included), the time
-// until the slices near the view have drawn, a redraw, and the time to scroll
-// the card to its end until everything is drawn (medians of 3 runs); the draw
-// is held against the goal of 100 ms. "elements" gives those drawn at first
-// and those drawn in all.
+// (render, style and layout, analysis included), the wait for the next frame
+// to be painted, the time until the slices near the view have drawn, a
+// redraw, and the time to scroll the card to its end until everything is
+// drawn (medians of 3 runs); the draw is held against the goal of 100 ms.
+// "elements" gives those drawn at first and those drawn in all. An ordinary
+// short message comes first: its paint and settle figures are the floor that
+// painting this page costs here (headless, software raster).
 //
 // Part "large": a review of 5,000 suggestions with 50 KB messages (about
 // 250 MB of JSON): the time to parse the body, to draw the panel until the
@@ -79,12 +81,13 @@ async function benchInputs(page, repetitions) {
   const names = await page.evaluate(() => window.inputNames);
   console.log(
     `\npathological inputs (units repeated ${repetitions} times), one card each, medians of 3 runs, in ms: analysis alone; ` +
-      `draw (render, layout and the first frame painted); settled (the slices near the view drawn); redraw; ` +
-      `to end (scrolled until all is drawn, one run, given up after 30 s); goal ${GOAL_MS} ms per draw`,
+      `draw (render, style, layout); paint (until the next frame is painted); settled (the slices near the view drawn); ` +
+      `pause (the longest task while settling, 0 when none over 50 ms); redraw; ` +
+      `to end (scrolled down past the end of what is drawn until all is, one run, given up after 30 s); goal ${GOAL_MS} ms per draw`,
   );
   console.log(
     `${pad('input', 34)}${pad('chars', 9)}${pad('elements', 17)}${pad('analysis', 10)}${pad('draw', 8)}` +
-      `${pad('settled', 9)}${pad('redraw', 8)}${pad('to end', 9)}goal`,
+      `${pad('paint', 7)}${pad('settled', 9)}${pad('pause', 7)}${pad('redraw', 8)}${pad('to end', 9)}goal`,
   );
   let met = 0;
   for (const [index, name] of names.entries()) {
@@ -95,16 +98,17 @@ async function benchInputs(page, repetitions) {
     const figure = (key) => median(runs.map((r) => r[key]));
     const draw = figure('drawMs');
     const ok = draw < GOAL_MS;
-    if (ok) met++;
+    if (ok && index > 0) met++; // the first row is the floor, not an input
     console.log(
       `${pad(name, 34)}${pad(length, 9)}${pad(`${runs[2].elements}/${runs[2].allElements}`, 17)}` +
-        `${pad(figure('analysisMs').toFixed(1), 10)}${pad(draw.toFixed(1), 8)}${pad(figure('settledMs').toFixed(0), 9)}` +
+        `${pad(figure('analysisMs').toFixed(1), 10)}${pad(draw.toFixed(1), 8)}${pad(figure('paintMs').toFixed(0), 7)}` +
+        `${pad(figure('settledMs').toFixed(0), 9)}${pad(figure('longestPauseMs').toFixed(0), 7)}` +
         `${pad(figure('redrawMs').toFixed(1), 8)}${pad(Number.isNaN(runs[2].toEndMs) ? '>30000' : runs[2].toEndMs.toFixed(0), 9)}` +
         `${ok ? 'met' : `MISSED (x${(draw / GOAL_MS).toFixed(1)})`}`,
     );
     await page.evaluate(() => window.clearPanel());
   }
-  console.log(`goal met by ${met} of ${names.length} inputs`);
+  console.log(`goal met by ${met} of ${names.length - 1} pathological inputs`);
 }
 
 async function benchLarge(page, memory) {

@@ -8,16 +8,24 @@ import { ResultsPanel } from '../../page/src/review/ResultsPanel';
 import type { ReviewResult } from '../../page/src/service/reviewTypes';
 import { largeReviewBody, longReviewMessage, pathologicalInputs } from '../../tests/fixtures/hostileReviewText';
 
-// The runner sets the number of repetitions before this script runs.
-const inputs = pathologicalInputs((window as unknown as { repetitions?: number }).repetitions);
+// The runner sets the number of repetitions before this script runs. An
+// ordinary short message comes first, as the floor of every figure.
+const inputs = [
+  { name: 'ordinary short message (floor)', message: 'Looks good overall; see src/a.rs:3, **bold** and `code`.' },
+  ...pathologicalInputs((window as unknown as { repetitions?: number }).repetitions),
+];
 
 export interface Drawn {
   /** Analysis alone: parse the message, classify and format every line of the review column. */
   analysisMs: number;
-  /** Render, layout and the first frame painted (the analysis included). */
+  /** Render, style and layout (the analysis included). */
   drawMs: number;
+  /** From the end of the draw until the next frame has been painted. */
+  paintMs: number;
   /** Until the slices near the view have drawn and nothing changes any more. */
   settledMs: number;
+  /** The longest task after the draw, until settled (0: none over 50 ms). */
+  longestPauseMs: number;
   /** The same panel drawn again from the same result, as after any change of screen state. */
   redrawMs: number;
   elements: number;
@@ -73,15 +81,11 @@ function analyse(messages: string[]): number {
 /** Resolves after the next frame has been painted. */
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-/**
- * Resolves once `measure` has not changed for three frames, or after
- * `limitMs`; gives its last value.
- */
-async function settle(measure: () => number, limitMs = Infinity): Promise<number> {
-  const start = performance.now();
+/** Resolves once `measure` has not changed for three frames; gives its last value. */
+async function settle(measure: () => number): Promise<number> {
   let last = -1;
   let still = 0;
-  while (still < 3 && performance.now() - start < limitMs) {
+  while (still < 3) {
     await nextFrame();
     const value = measure();
     still = value === last ? still + 1 : 0;
@@ -100,30 +104,39 @@ async function draw(result: ReviewResult, toEnd: boolean): Promise<Drawn> {
   let start = performance.now();
   render(<ResultsPanel result={result} onApply={() => {}} />, root);
   void root.offsetHeight; // style and layout belong to the figure
-  await nextFrame();
   const drawMs = performance.now() - start;
+  await nextFrame();
+  const paintMs = performance.now() - start - drawMs;
   const elementCount = () => root.getElementsByTagName('*').length;
   // Text-only slices add no element: count the characters drawn too.
   const drawnSoFar = () => elementCount() * 1e8 + (root.textContent?.length ?? 0);
+  // The longest task while the slices near the view draw: how long the page stops answering.
+  let longestPauseMs = 0;
+  const pauses = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) longestPauseMs = Math.max(longestPauseMs, entry.duration);
+  });
+  pauses.observe({ type: 'longtask' });
   await settle(drawnSoFar);
+  pauses.disconnect();
   const elements = elementCount();
   const settledMs = performance.now() - start;
   start = performance.now();
   render(<ResultsPanel result={result} onApply={() => {}} />, root);
   void root.offsetHeight;
   const redrawMs = performance.now() - start;
-  // Scroll to the end until nothing more draws.
+  // Scroll down as a reader does, past the end of what each column has drawn,
+  // until everything is drawn.
   let toEndMs = NaN;
   if (toEnd) {
-    const panel = root.querySelector('.review-results')!;
     start = performance.now();
-    await settle(() => {
-      panel.scrollTop = panel.scrollHeight;
-      return drawnSoFar();
-    }, TO_END_LIMIT_MS);
+    for (let marker = root.querySelector('.more-below'); marker; marker = root.querySelector('.more-below')) {
+      if (performance.now() - start > TO_END_LIMIT_MS) break;
+      marker.scrollIntoView({ block: 'center' });
+      await nextFrame();
+    }
     toEndMs = root.querySelector('.more-below') ? NaN : performance.now() - start;
   }
-  return { analysisMs, drawMs, settledMs, redrawMs, elements, allElements: elementCount(), toEndMs };
+  return { analysisMs, drawMs, paintMs, settledMs, longestPauseMs, redrawMs, elements, allElements: elementCount(), toEndMs };
 }
 
 window.inputNames = inputs.map((input) => input.name);

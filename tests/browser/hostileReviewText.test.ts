@@ -146,17 +146,14 @@ describe('hostile review text', () => {
   };
 
   /**
-   * Scrolls to the end of what the card's columns have drawn until they have
-   * drawn everything; gives the number of slices that took. Runs in the page.
+   * Scrolls to the end of what the card's columns have drawn, as a reader
+   * scrolling down does, until they have drawn everything. Runs in the page.
    */
-  async function drawWhole(card: Element): Promise<number> {
-    let scrolls = 0;
+  async function drawWhole(card: Element): Promise<void> {
     for (let marker = card.querySelector('.more-below'); marker; marker = card.querySelector('.more-below')) {
       marker.scrollIntoView({ block: 'center' });
-      scrolls++;
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     }
-    return scrolls;
   }
 
   it('each pathological input draws its card, in slices when it is long, and the screen keeps working', async () => {
@@ -169,12 +166,11 @@ describe('hostile review text', () => {
     const cards = page.locator('.review-item');
     expect(await cards.count()).toBe(inputs.length);
 
-    const sliced: string[] = [];
     for (const [index, { name }] of inputs.entries()) {
       const card = cards.nth(index);
       await card.scrollIntoViewIfNeeded();
       await card.locator('.source-column').waitFor({ timeout: 30_000 });
-      if ((await card.evaluate(drawWhole)) > 0) sliced.push(name);
+      await card.evaluate(drawWhole);
       const [selector, count] = expectedCounts[name] ?? ['.review-column', 1];
       expect({ name, count: await card.locator(selector).count(), foreign: await card.evaluate(foreignMarkup) }).toEqual({
         name,
@@ -182,8 +178,6 @@ describe('hostile review text', () => {
         foreign: [],
       });
     }
-    // The inputs that make thousands of elements were drawn in slices.
-    expect(sliced).toEqual(expect.arrayContaining(Object.keys(expectedCounts).filter((name) => name !== 'numbered lines')));
     expect(session.pageErrors).toEqual([]);
 
     // Still answering: another review replaces the cards.

@@ -3,7 +3,7 @@ import { classifyReviewLine, type ReviewLine } from '../../page/src/review/class
 import { formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
 import { randomText, seededRandom } from './randomText';
 
-const paragraph = (line: string): ReviewLine => ({ kind: 'paragraph', markup: formatReviewParagraph(line) });
+const paragraph = (line: string): ReviewLine => ({ kind: 'paragraph', line });
 
 describe('classifyReviewLine', () => {
   it.each<[string, ReviewLine | null]>([
@@ -59,7 +59,10 @@ describe('classifyReviewLine', () => {
 
 // The rows written as regular expressions, to check the scanners on random lines.
 const FILE_NAME = /\w+\.(js|ts|py|rs|go|java|cpp|c|h|yml|yaml|json|md|txt|sh)/;
-function referenceClassify(line: string): ReviewLine | null {
+/** A classification, with a paragraph given by the markup it draws. */
+type Drawn = Exclude<ReviewLine, { kind: 'paragraph' }> | { kind: 'paragraph'; markup: string };
+
+function referenceClassify(line: string): Drawn | null {
   const tints = { '\u{1F534}': 'red', '\u{1F7E1}': 'amber', '\u{1F7E2}': 'green', '\u2705': 'violet' } as const;
   const marker = /^(\u{1F534}|\u{1F7E1}|\u{1F7E2}|\u2705)/u.exec(line);
   if (marker) return { kind: 'severity-heading', text: line, tint: tints[marker[1] as keyof typeof tints] };
@@ -75,7 +78,12 @@ function referenceClassify(line: string): ReviewLine | null {
   if (/^recommendations?$/i.test(line)) return { kind: 'recommendations', text: '📝 ' + line };
   if (/^\d+\.\s+/.test(line) && !/\*\*/.test(line)) return null;
   if (line.trim() === '') return null;
-  const markup = line
+  return { kind: 'paragraph', markup: referenceMarkup(line) };
+}
+
+/** The formatted paragraph's four steps as regular expressions. */
+function referenceMarkup(line: string): string {
+  return line
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')
@@ -84,7 +92,6 @@ function referenceClassify(line: string): ReviewLine | null {
     .replace(/\*\*(.*?)\*\*/g, '<strong>$1</strong>')
     .replace(/`([^`]+)`/g, '<code class="inline-code">$1</code>')
     .replace(/\b(src\/\w+\.\w+:\d+)/g, '<code class="file-ref">$1</code>');
-  return { kind: 'paragraph', markup };
 }
 
 const PIECES = [
@@ -98,7 +105,10 @@ describe('classifyReviewLine against the rows as regular expressions', () => {
     const random = seededRandom(7);
     for (let n = 0; n < 20_000; n++) {
       const line = randomText(random, PIECES, 14);
-      const actual = classifyReviewLine(line);
+      const classified = classifyReviewLine(line);
+      // A paragraph is compared by the markup it draws.
+      const actual: Drawn | null =
+        classified?.kind === 'paragraph' ? { kind: 'paragraph', markup: formatReviewParagraph(classified.line) } : classified;
       const expected = referenceClassify(line);
       if (JSON.stringify(actual) !== JSON.stringify(expected)) {
         expect({ case: n, line, actual }).toEqual({ case: n, line, actual: expected });

@@ -1,13 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  CHARS_PER_UNIT,
-  DrawAllowance,
-  markupPrefixEnd,
-  SLICE_UNITS,
-  TEXT_PIECE_CHARS,
-  textPieces,
-} from '../../page/src/review/drawAllowance';
-import { formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
+import { CHARS_PER_UNIT, DrawAllowance, SLICE_UNITS, TEXT_PIECE_CHARS, textPieces } from '../../page/src/review/drawAllowance';
+import { formatParagraphPart, formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
 import { generatedHostileLines, pathologicalInputs } from '../fixtures/hostileReviewText';
 
 /** Elements left open at the end of a markup prefix, and whether it ends inside a character reference. */
@@ -17,39 +10,40 @@ function openAtEnd(prefix: string): { open: number; inReference: boolean } {
   return { open, inReference: /&[^;<>]*$/.test(prefix) };
 }
 
-describe('markupPrefixEnd', () => {
-  const markups = [
+describe('formatParagraphPart', () => {
+  const lines = [
     ...generatedHostileLines(400, 11),
     ...pathologicalInputs(300).map(({ message }) => message.split('\n')[0]!),
     `${'😀'.repeat(300)} **${'&'.repeat(300)}** ${'`a` '.repeat(300)}`,
-  ].map(formatReviewParagraph);
+  ];
 
-  it('cuts only outside elements and references, grows with the allowance and ends with the whole markup', () => {
-    for (const markup of markups) {
-      for (const units of [1, 3, 40]) {
-        let last = 0;
-        // One slice at a time at first, then growing steps, up to enough for
-        // the whole markup at one unit per character.
-        const enough = markup.length / units + 1;
-        for (let slices = 1; slices <= enough; slices = slices < 20 ? slices + 1 : Math.min(Math.ceil(enough), slices * 2)) {
-          const { length } = markupPrefixEnd(markup, slices * units);
-          const prefix = markup.slice(0, length);
-          expect({ markup, units, slices, ...openAtEnd(prefix) }).toEqual({ markup, units, slices, open: 0, inReference: false });
-          expect(length).toBeGreaterThanOrEqual(last); // more slices never draw less
-          expect(/[\ud800-\udbff]$/.test(prefix)).toBe(false);
-          last = length;
-          if (slices >= enough) break;
+  it('gives the beginning of the whole markup, cut where no element is open, growing with the budget', () => {
+    for (const line of lines) {
+      const whole = formatReviewParagraph(line);
+      for (const elementCost of [1, 16, CHARS_PER_UNIT]) {
+        let last = '';
+        // Budgets one character apart at first, then growing steps, up to one that holds everything.
+        const enough = line.length + elementCost * line.length + 1;
+        for (let budget = 1; ; budget = budget < 40 ? budget + 1 : Math.min(enough, budget * 2)) {
+          const part = formatParagraphPart(line, budget, elementCost);
+          const found = { line, elementCost, budget, prefix: whole.startsWith(part.markup), ...openAtEnd(part.markup) };
+          expect(found).toEqual({ line, elementCost, budget, prefix: true, open: 0, inReference: false });
+          expect(/[\ud800-\udbff]$/.test(part.markup)).toBe(false);
+          expect(part.markup.length).toBeGreaterThanOrEqual(last.length); // a larger budget never draws less
+          expect(part.complete).toBe(part.markup === whole);
+          last = part.markup;
+          if (budget >= enough) break;
         }
-        expect(last).toBe(markup.length);
+        expect(last).toBe(whole);
       }
     }
   });
 
-  it('takes the whole markup when it fits, and counts an element as a unit', () => {
-    expect(markupPrefixEnd('a <strong>b</strong> c', 10)).toEqual({ length: 22, units: 2 });
-    expect(markupPrefixEnd('<strong></strong>'.repeat(50), 10).length).toBe(10 * '<strong></strong>'.length);
-    expect(markupPrefixEnd('x'.repeat(1000), 2)).toEqual({ length: 2 * CHARS_PER_UNIT, units: 2 });
-    expect(markupPrefixEnd('anything', 0)).toEqual({ length: 0, units: 0 });
+  it('counts each character shown and each element begun, and writes an element begun within the budget whole', () => {
+    expect(formatParagraphPart('a **b** c', 100, 10)).toEqual({ markup: 'a <strong>b</strong> c', complete: true, cost: 15 });
+    expect(formatParagraphPart('a **bold** c', 3, 10)).toEqual({ markup: 'a <strong>bold</strong>', complete: false, cost: 16 });
+    expect(formatParagraphPart('x'.repeat(1000), 256, 10)).toEqual({ markup: 'x'.repeat(256), complete: false, cost: 256 });
+    expect(formatParagraphPart('anything', 0, 10)).toEqual({ markup: '', complete: false, cost: 0 });
   });
 });
 

@@ -14,10 +14,10 @@ interface ReviewColumnProps {
   watcher: NearWatcher;
 }
 
-/** The part of a line drawn within the allowance, and what it costs. */
-function drawnPart(line: ReviewLine, allowance: DrawAllowance): { line: ReviewLine; markupEnd: number } {
-  if (line.kind === 'paragraph') return { line, markupEnd: allowance.markup(line.markup) };
-  return { line: { ...line, text: allowance.text(line.text) }, markupEnd: 0 };
+/** The part of a line drawn within the allowance: its text cut, or for a paragraph the markup of its drawn part. */
+function drawnPart(line: ReviewLine, allowance: DrawAllowance): { line: ReviewLine; markup: string } {
+  if (line.kind === 'paragraph') return { line, markup: allowance.paragraph(line.line) };
+  return { line: { ...line, text: allowance.text(line.text) }, markup: '' };
 }
 
 export function ReviewColumn({ message, textSections, watcher }: ReviewColumnProps) {
@@ -32,7 +32,7 @@ export function ReviewColumn({ message, textSections, watcher }: ReviewColumnPro
       if (line === null) continue;
       if (!allowance.element()) break;
       const part = drawnPart(line, allowance);
-      drawn.push(<ReviewLineView key={lineIndex} line={part.line} markupEnd={part.markupEnd} />);
+      drawn.push(<ReviewLineView key={lineIndex} line={part.line} markup={part.markup} />);
     }
     sections.push(
       <div key={sectionIndex} class="review-section">

@@ -7,11 +7,11 @@ import { TEXT_PIECE_CHARS, textPieces } from './drawAllowance';
 
 interface ReviewLineViewProps {
   line: ReviewLine;
-  /** For a paragraph: how much of its markup is drawn (see DrawAllowance.markup). */
-  markupEnd: number;
+  /** For a paragraph: the markup of its part drawn so far (see DrawAllowance.paragraph). */
+  markup: string;
 }
 
-export function ReviewLineView({ line, markupEnd }: ReviewLineViewProps) {
+export function ReviewLineView({ line, markup }: ReviewLineViewProps) {
   switch (line.kind) {
     case 'severity-heading':
       // The further class ties the heading to the tint of its leading marker.
@@ -27,31 +27,32 @@ export function ReviewLineView({ line, markupEnd }: ReviewLineViewProps) {
     case 'recommendations':
       return <h4 class="review-heading recommendations">{line.text}</h4>;
     case 'paragraph':
-      return line.markup.length > TEXT_PIECE_CHARS ? (
-        <LongParagraph markup={line.markup} end={markupEnd} />
+      return line.line.length > TEXT_PIECE_CHARS ? (
+        <LongParagraph line={line.line} markup={markup} />
       ) : (
-        <p class="review-text" dangerouslySetInnerHTML={{ __html: line.markup.slice(0, markupEnd) }} />
+        <p class="review-text" dangerouslySetInnerHTML={{ __html: markup }} />
       );
   }
 }
 
 /**
- * A paragraph of long markup, drawn in parts: each further part is whole
- * markup (see DrawAllowance.markup) and is appended after what is drawn, so
- * drawing more never parses and lays out the drawn part again.
+ * A paragraph of a long line, drawn in parts. The markup of a larger part
+ * begins with that of a smaller one, and each ends where no element is open,
+ * so what is added is whole markup and is appended after what is drawn:
+ * drawing more never parses the drawn part again.
  */
-function LongParagraph({ markup, end }: { markup: string; end: number }) {
+function LongParagraph({ line, markup }: { line: string; markup: string }) {
   const paragraph = useRef<HTMLParagraphElement>(null);
-  const drawn = useRef({ markup: '', end: 0 });
+  const drawn = useRef({ line: '', length: 0 });
   useLayoutEffect(() => {
     const element = paragraph.current!;
     const last = drawn.current;
-    if (last.markup !== markup || end < last.end) {
-      element.innerHTML = markup.slice(0, end);
-    } else if (end > last.end) {
-      element.insertAdjacentHTML('beforeend', markup.slice(last.end, end));
+    if (last.line !== line || markup.length < last.length) {
+      element.innerHTML = markup;
+    } else if (markup.length > last.length) {
+      element.insertAdjacentHTML('beforeend', markup.slice(last.length));
     }
-    drawn.current = { markup, end };
-  }, [markup, end]);
+    drawn.current = { line, length: markup.length };
+  }, [line, markup]);
   return <p class="review-text" ref={paragraph} />;
 }

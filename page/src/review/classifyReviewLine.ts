@@ -1,7 +1,6 @@
 // Decides how one line of a text section is drawn in the review column. The
 // tests run in a fixed order and the first that holds decides; a line that
 // passes none (a plain numbered step, or a blank line) draws nothing.
-import { formatReviewParagraph } from './formatReviewParagraph';
 import { startsWithFileExtension } from './fileExtensions';
 import { asciiCaselessAt, headingAt, startsWithNumber } from './linePatterns';
 import {
@@ -20,7 +19,8 @@ export type ReviewLine =
   | { kind: 'bullet'; text: string; namesFile: boolean }
   | { kind: 'bold'; text: string }
   | { kind: 'recommendations'; text: string }
-  | { kind: 'paragraph'; markup: string };
+  /** A formatted paragraph: its markup is built as it is drawn (formatReviewParagraph). */
+  | { kind: 'paragraph'; line: string };
 
 /** The tint of a severity heading, named after its leading marker's colour. */
 export type SeverityTint = 'red' | 'amber' | 'green' | 'violet';
@@ -90,5 +90,5 @@ export function classifyReviewLine(line: string): ReviewLine | null {
     return null;
   }
   if (isBlank(line)) return null;
-  return { kind: 'paragraph', markup: formatReviewParagraph(line) };
+  return { kind: 'paragraph', line };
 }

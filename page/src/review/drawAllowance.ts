@@ -14,10 +14,12 @@
 // that of drawing it at once, in a number of slices that grows with the
 // logarithm of its length.
 
+import { formatParagraphPart } from './formatReviewParagraph';
+
 /** The first slice: about 25 ms of style and layout in Chromium on this machine. */
 export const SLICE_UNITS = 1000;
 /** Characters of text that cost as much as one element. */
-export const CHARS_PER_UNIT = 128;
+export const CHARS_PER_UNIT = 64;
 /**
  * Text longer than this is drawn as several text nodes of this length, so
  * that drawing more of it appends a node instead of rewriting one.
@@ -61,18 +63,18 @@ export class DrawAllowance {
   }
 
   /**
-   * The length of the part of a formatted paragraph's markup drawn now: all
-   * of it, or up to a point outside every element and character reference,
-   * so that what is drawn, and each later addition, is whole markup.
+   * The markup of the part of a formatted paragraph drawn now: all of it, or
+   * as much as the allowance leaves, cut where no element is open. Only that
+   * part of the line is formatted.
    */
-  markup(markup: string): number {
-    const end = markupPrefixEnd(markup, Math.max(0, this.units));
-    this.units -= end.units;
-    if (end.length < markup.length) {
+  paragraph(line: string): string {
+    const part = formatParagraphPart(line, Math.max(0, this.units) * CHARS_PER_UNIT, CHARS_PER_UNIT);
+    this.units -= Math.ceil(part.cost / CHARS_PER_UNIT);
+    if (!part.complete) {
       this.units = 0;
       this.cut = true;
     }
-    return end.length;
+    return part.markup;
   }
 }
 
@@ -80,76 +82,6 @@ export class DrawAllowance {
 function keepPairsWhole(text: string, end: number): number {
   const code = text.charCodeAt(end - 1);
   return end > 0 && code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
-}
-
-/**
- * The longest prefix of `markup` (text with character references, and
- * `strong` and `code` elements) that costs at most `units`, cut only where no
- * element is open and not inside a character reference. An element begun
- * within the allowance is included whole.
- */
-export function markupPrefixEnd(markup: string, units: number): { length: number; units: number } {
-  if (units <= 0) return { length: 0, units: 0 };
-  const budget = units * CHARS_PER_UNIT; // costs are counted in characters here
-  let spent = 0;
-  let depth = 0;
-  let i = 0;
-  let lastCut = 0; // a cut point: top level, outside a reference
-  let spentAtCut = 0;
-  while (i < markup.length) {
-    const code = markup.charCodeAt(i);
-    if (code === 0x3c /* < */) {
-      const close = markup.indexOf('>', i);
-      const tagEnd = close < 0 ? markup.length : close + 1;
-      if (markup.charCodeAt(i + 1) === 0x2f /* / */) {
-        depth--;
-      } else {
-        if (depth === 0 && spent >= budget) break;
-        depth++;
-        spent += CHARS_PER_UNIT; // one element
-      }
-      i = tagEnd;
-      if (depth === 0) {
-        lastCut = i;
-        spentAtCut = spent;
-      }
-      continue;
-    }
-    // A run of text up to the next tag.
-    let runEnd = markup.indexOf('<', i);
-    if (runEnd < 0) runEnd = markup.length;
-    if (depth > 0) {
-      spent += runEnd - i;
-      i = runEnd;
-      continue;
-    }
-    const room = budget - spent;
-    if (runEnd - i <= room) {
-      spent += runEnd - i;
-      i = runEnd;
-      lastCut = i;
-      spentAtCut = spent;
-      continue;
-    }
-    // The run does not fit: cut inside it, outside any character reference.
-    let end = i + Math.max(0, room);
-    const amp = markup.lastIndexOf('&', end - 1);
-    if (amp >= i) {
-      const semicolon = markup.indexOf(';', amp);
-      if (semicolon < 0 || semicolon >= end) end = amp;
-    }
-    end = keepPairsWhole(markup, end);
-    if (end > i) {
-      lastCut = end;
-      spentAtCut = spent + (end - i);
-    }
-    return { length: lastCut, units: Math.ceil(spentAtCut / CHARS_PER_UNIT) };
-  }
-  if (i >= markup.length && depth === 0) {
-    lastCut = markup.length;
-    spentAtCut = spent;
-  }
-  return { length: lastCut, units: Math.ceil(spentAtCut / CHARS_PER_UNIT) };
 }
 
 /** A text as one string, or, when long, as pieces of a fixed length (drawn as adjacent text nodes). */

@@ -92,9 +92,10 @@ class MarkupWriter {
  */
 abstract class Spans {
   at = -1;
+  /** True between the opening and the closing marker of a span: `at` is then the closing one. */
+  inside = false;
   /** Index of the closing marker of the span that `at` opens. */
   protected close = -1;
-  private inside = false;
 
   constructor(
     protected readonly line: string,
@@ -223,21 +224,58 @@ class FileReferenceSpans extends Spans {
 }
 
 export function formatReviewParagraph(line: string): string {
+  return formatParagraphPart(line, Infinity, 0).markup;
+}
+
+/** The beginning of a paragraph's markup, and what drawing it costs. */
+export interface ParagraphPart {
+  /** The markup of the line up to some index: whole elements and character references only. */
+  markup: string;
+  /** True when `markup` is the markup of the whole line. */
+  complete: boolean;
+  /** One for each character of the line that `markup` shows, and `elementCost` for each element. */
+  cost: number;
+}
+
+/**
+ * The markup of the line as far as `budget` goes (see ParagraphPart.cost),
+ * stopped only where no element is open. An element begun within the budget
+ * is written whole. A larger budget gives a longer part that begins with the
+ * shorter one, and the part for an unbounded budget is the whole markup, so a
+ * long paragraph can be drawn in parts without formatting the rest of it.
+ */
+export function formatParagraphPart(line: string, budget: number, elementCost: number): ParagraphPart {
   const out = new MarkupWriter(line);
   // File references come first: when a reference ends where a bold or code
   // marker begins, its closing tag goes before that marker's tag (step 4 puts
   // it right after the digits). Nothing else can share an index: the other
   // markers are different characters, and a reference starts with "s".
   const kinds: Spans[] = [new FileReferenceSpans(line), new BoldSpans(line), new CodeSpans(line)];
+  let cost = 0;
   for (;;) {
     let next: Spans | undefined;
     for (const kind of kinds) {
       if (kind.at >= 0 && (next === undefined || kind.at < next.at)) next = kind;
     }
+    const textEnd = next === undefined ? line.length : next.at;
+    const topLevel = !kinds.some((kind) => kind.inside);
+    if (topLevel && textEnd - out.written > Math.max(0, budget - cost)) {
+      // The budget ends in this text: stop there, never between the halves of a pair.
+      let end = out.written + Math.max(0, budget - cost);
+      const code = line.charCodeAt(end - 1);
+      if (end > out.written && code >= 0xd800 && code <= 0xdbff) end--;
+      cost += end - out.written;
+      out.text(end);
+      return { markup: out.result(), complete: false, cost };
+    }
+    cost += textEnd - out.written;
+    out.text(textEnd);
     if (next === undefined) break;
-    out.text(next.at);
+    if (!next.inside) {
+      if (topLevel && cost >= budget) return { markup: out.result(), complete: false, cost };
+      cost += elementCost;
+    }
     next.write(out);
   }
-  out.text(line.length);
-  return out.result();
+  return { markup: out.result(), complete: true, cost };
 }
