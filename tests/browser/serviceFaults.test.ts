@@ -453,18 +453,29 @@ describe('success bodies of the wrong shape', () => {
     const view = screen(page);
     await expect.poll(() => view.badge.textContent()).toBe('🤖 2 AI Provider(s) Available');
 
+    // Each pick waits until its last request has reached the service, so a
+    // one-time answer is taken by the pick it was meant for, and a case cannot
+    // pass on the line the case before it left.
+    const asked = (path: string) => service.requests(path).filter((request) => request.method !== 'OPTIONS').length;
+    const pick = async (lastPath: string) => {
+      const count = asked(lastPath);
+      await view.selectRepository.click();
+      await service.waitForRequests(lastPath, count + 1);
+    };
     const notRecords = [null, [GOOD['/validate-repo']!.body], 42, true, 'ok'];
     for (const body of notRecords) {
       service.respondOnce('/validate-repo', { body });
-      await view.selectRepository.click();
+      await pick('/validate-repo');
       await expect.poll(() => view.errorLine.textContent(), { message: JSON.stringify(body) }).toBe(INVALID_REPOSITORY);
-      await view.selectRepository.click(); // a good answer clears the line again
+      await pick('/branches'); // a good answer clears the line again
       await expect.poll(() => view.errorLine.count()).toBe(0);
     }
     for (const body of [null, 42, 'main', true]) {
       service.respondOnce('/branches', { body });
-      await view.selectRepository.click();
+      await pick('/branches');
       await expect.poll(() => view.errorLine.textContent(), { message: JSON.stringify(body) }).toBe(BRANCHES_FAILED);
+      await pick('/branches');
+      await expect.poll(() => view.errorLine.count()).toBe(0);
     }
 
     const reviews: [unknown, FakeAnswer, string][] = [
@@ -480,7 +491,11 @@ describe('success bodies of the wrong shape', () => {
     await expect.poll(() => view.runButton.isEnabled()).toBe(true);
     for (const [name, answer, text] of reviews) {
       service.respondOnce('/review', answer);
+      const posted = () => service.requests('/review').filter((request) => request.method === 'POST').length;
+      const asked = posted();
       await view.runButton.click();
+      // Several cases show the same text: wait for this case's request before reading the line.
+      await expect.poll(posted).toBeGreaterThan(asked);
       await expect.poll(() => view.errorLine.textContent(), { message: String(name) }).toBe(text);
       await expect.poll(() => view.runButton.isEnabled()).toBe(true);
     }
