@@ -3,6 +3,7 @@
 // reports how long drawing and layout took.
 import { render } from 'preact';
 import { classifyReviewLine } from '../../page/src/review/classifyReviewLine';
+import { formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
 import { parseReviewMessage } from '../../page/src/review/parseReviewMessage';
 import { ResultsPanel } from '../../page/src/review/ResultsPanel';
 import type { ReviewResult } from '../../page/src/service/reviewTypes';
@@ -72,7 +73,10 @@ function analyse(messages: string[]): number {
   const start = performance.now();
   for (const message of messages) {
     for (const section of parseReviewMessage(message).textSections) {
-      for (const line of section.split('\n')) classifyReviewLine(line);
+      for (const text of section.split('\n')) {
+        const line = classifyReviewLine(text);
+        if (line?.kind === 'paragraph') formatReviewParagraph(line.line);
+      }
     }
   }
   return performance.now() - start;

@@ -39,6 +39,7 @@ async function loadAnalysis() {
       contents: [
         `export { parseReviewMessage } from ${JSON.stringify(join(root, 'page/src/review/parseReviewMessage.ts'))};`,
         `export { classifyReviewLine } from ${JSON.stringify(join(root, 'page/src/review/classifyReviewLine.ts'))};`,
+        `export { formatReviewParagraph } from ${JSON.stringify(join(root, 'page/src/review/formatReviewParagraph.ts'))};`,
         `export { MESSAGE_FAMILIES } from ${JSON.stringify(join(here, 'benchMessages.ts'))};`,
       ].join('\n'),
       resolveDir: root,
@@ -97,11 +98,16 @@ function pad(text, width) {
 }
 
 async function benchAnalysis() {
-  const { parseReviewMessage, classifyReviewLine, MESSAGE_FAMILIES } = await loadAnalysis();
+  const { parseReviewMessage, classifyReviewLine, formatReviewParagraph, MESSAGE_FAMILIES } = await loadAnalysis();
   const drawLines = (message) => {
     let drawn = 0;
     for (const section of parseReviewMessage(message).textSections) {
-      for (const line of section.split('\n')) if (classifyReviewLine(line) !== null) drawn++;
+      for (const text of section.split('\n')) {
+        const line = classifyReviewLine(text);
+        if (line === null) continue;
+        if (line.kind === 'paragraph') formatReviewParagraph(line.line);
+        drawn++;
+      }
     }
     return drawn;
   };
