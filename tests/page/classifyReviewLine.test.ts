@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { classifyReviewLine, type ReviewLine } from '../../page/src/review/classifyReviewLine';
 import { formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
 import { randomText, seededRandom } from './randomText';
+import { referenceFormat } from './referenceFormat';
 
 const paragraph = (line: string): ReviewLine => ({ kind: 'paragraph', line });
 
@@ -78,20 +79,7 @@ function referenceClassify(line: string): Drawn | null {
   if (/^recommendations?$/i.test(line)) return { kind: 'recommendations', text: '📝 ' + line };
   if (/^\d+\.\s+/.test(line) && !/\*\*/.test(line)) return null;
   if (line.trim() === '') return null;
-  return { kind: 'paragraph', markup: referenceMarkup(line) };
-}
-
-/** The formatted paragraph's four steps as regular expressions. */
-function referenceMarkup(line: string): string {
-  return line
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;')
-    .replace(/\*\*(.*?)\*\*/g, '<strong>$1</strong>')
-    .replace(/`([^`]+)`/g, '<code class="inline-code">$1</code>')
-    .replace(/\b(src\/\w+\.\w+:\d+)/g, '<code class="file-ref">$1</code>');
+  return { kind: 'paragraph', markup: referenceFormat(line) };
 }
 
 const PIECES = [

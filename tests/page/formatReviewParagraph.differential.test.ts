@@ -1,24 +1,11 @@
 // Compares the one-pass formatter with its four steps written as regular
 // expression replaces applied in turn, on random lines rich in the characters
-// the steps care about, and on the hostile inputs cut short. Without the `u`
-// flag `\w`, `\d` and `\b` are ASCII and `.` stops at \n, \r, U+2028 and
-// U+2029, as the steps are meant.
+// the steps care about, and on the hostile inputs cut short.
 import { describe, expect, it } from 'vitest';
 import { formatReviewParagraph } from '../../page/src/review/formatReviewParagraph';
 import { generatedHostileLines, pathologicalInputs } from '../fixtures/hostileReviewText';
 import { randomText, seededRandom } from './randomText';
-
-function referenceFormat(line: string): string {
-  return line
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;')
-    .replace(/'/g, '&#39;')
-    .replace(/\*\*(.*?)\*\*/g, '<strong>$1</strong>')
-    .replace(/`([^`]+)`/g, '<code class="inline-code">$1</code>')
-    .replace(/\b(src\/\w+\.\w+:\d+)/g, '<code class="file-ref">$1</code>');
-}
+import { referenceFormat } from './referenceFormat';
 
 const PIECES = [
   '**', '**', '*', '***', '`', '`', '``', 'src/a.ts:1', 'src/', 'src/x.y', 'src/x.y:', 'src/x/y.z:3', ':', '.', '/',
