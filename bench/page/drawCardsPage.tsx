@@ -4,6 +4,7 @@ import { render } from 'preact';
 import { ResultsPanel } from '../../page/src/review/ResultsPanel';
 import type { ReviewResult, Suggestion } from '../../page/src/service/reviewTypes';
 import { MESSAGE_FAMILIES } from './benchMessages';
+import { clearRoot } from './clearRoot';
 
 const SEVERITIES = ['high', 'medium', 'low', 'critical'];
 const realistic = MESSAGE_FAMILIES[0]!.build;
@@ -32,14 +33,6 @@ declare global {
     drawCards: (count: number) => Drawn;
     drawPlainElements: (count: number) => Drawn;
   }
-}
-
-function clearRoot(): HTMLElement {
-  const root = document.getElementById('root')!;
-  render(null, root);
-  root.textContent = '';
-  void root.offsetHeight;
-  return root;
 }
 
 window.drawCards = (count) => {

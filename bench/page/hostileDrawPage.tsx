@@ -8,6 +8,7 @@ import { parseReviewMessage } from '../../page/src/review/parseReviewMessage';
 import { ResultsPanel } from '../../page/src/review/ResultsPanel';
 import type { ReviewResult } from '../../page/src/service/reviewTypes';
 import { largeReviewBody, longReviewMessage, pathologicalInputs } from '../../tests/fixtures/hostileReviewText';
+import { clearRoot } from './clearRoot';
 
 // The runner sets the number of repetitions before this script runs. An
 // ordinary short message comes first, as the floor of every figure.
@@ -59,14 +60,6 @@ declare global {
     scrollLarge: (fraction: number) => Promise<{ milliseconds: number; drawnCards: number; elements: number }>;
     clearPanel: () => void;
   }
-}
-
-function clearRoot(): HTMLElement {
-  const root = document.getElementById('root')!;
-  render(null, root);
-  root.textContent = '';
-  void root.offsetHeight;
-  return root;
 }
 
 function analyse(messages: string[]): number {

@@ -15,6 +15,7 @@
 // logarithm of its length.
 
 import { formatParagraphPart } from './formatReviewParagraph';
+import { keepPairsWhole } from './textClasses';
 
 /** The first slice: about 25 ms of style and layout in Chromium on this machine. */
 export const SLICE_UNITS = 1000;
@@ -76,12 +77,6 @@ export class DrawAllowance {
     }
     return part.markup;
   }
-}
-
-/** `end`, moved back by one when it would split a surrogate pair. */
-function keepPairsWhole(text: string, end: number): number {
-  const code = text.charCodeAt(end - 1);
-  return end > 0 && code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
 }
 
 /** A text as one string, or, when long, as pieces of a fixed length (drawn as adjacent text nodes). */

@@ -23,7 +23,7 @@
 //   same runs of the line; the character before one is a word character in
 //   the markup exactly when it is in the line (references end in ";" and tags
 //   in ">", and they stand for & < > " ' * `, none of them word characters).
-import { CharacterFinder, TextBuilder, searchableClass, wordAt, skipDigits, skipWordChars } from './textClasses';
+import { CharacterFinder, TextBuilder, keepPairsWhole, searchableClass, wordAt, skipDigits, skipWordChars } from './textClasses';
 
 /** The character reference for one of & < > " ', or undefined for any other character. */
 function characterReference(code: number): string | undefined {
@@ -261,9 +261,7 @@ export function formatParagraphPart(line: string, budget: number, elementCost: n
     const topLevel = !kinds.some((kind) => kind.inside);
     if (topLevel && textEnd - out.written > Math.max(0, budget - cost)) {
       // The budget ends in this text: stop there, never between the halves of a pair.
-      let end = out.written + Math.max(0, budget - cost);
-      const code = line.charCodeAt(end - 1);
-      if (end > out.written && code >= 0xd800 && code <= 0xdbff) end--;
+      const end = keepPairsWhole(line, out.written + Math.max(0, budget - cost));
       cost += end - out.written;
       out.text(end);
       return { markup: out.result(), complete: false, cost };

@@ -100,6 +100,12 @@ export function isBlank(text: string): boolean {
   return skipWhiteSpace(text, 0) === text.length;
 }
 
+/** `end`, moved back by one when a cut there would split a surrogate pair. */
+export function keepPairsWhole(text: string, end: number): number {
+  const code = text.charCodeAt(end - 1);
+  return end > 0 && code >= 0xd800 && code <= 0xdbff ? end - 1 : end;
+}
+
 /** text[from, to) without white space at either end. */
 export function trimmedSlice(text: string, from: number, to: number): string {
   while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
