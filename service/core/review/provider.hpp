@@ -1,0 +1,42 @@
+#pragma once
+// A reviewer: takes the parsed change and the templates it is reviewed with,
+// returns findings. The offline rules are one; AI providers are others.
+#include <string>
+#include <vector>
+
+#include "service/core/repository/change_set.hpp"
+#include "service/core/review/finding.hpp"
+
+namespace kestrelwood::review {
+
+/// The review templates a change is reviewed with; neither flag set means
+/// the generic template.
+struct ProjectTemplates {
+  bool terraform = false;
+  bool ansible = false;
+  bool generic() const { return !terraform && !ansible; }
+};
+
+struct ReviewInput {
+  const repository::ChangeSet& changes;
+  ProjectTemplates templates;
+};
+
+struct ProviderResult {
+  std::vector<Finding> findings;
+  std::vector<std::string> notes;  // sentences for the summary (e.g. what was not reviewed)
+};
+
+/// Thread: `review` may run on several request threads at once; an
+/// implementation keeps no reference to its input. A failure throws
+/// ReviewError(ErrorKind::ProviderFailure, reason).
+class Provider {
+ public:
+  virtual ~Provider() = default;
+  virtual std::string type() const = 0;  // the `provider_type` word, e.g. "local"
+  virtual std::string name() const = 0;  // the display name
+  virtual bool available() const = 0;
+  virtual ProviderResult review(const ReviewInput& input) = 0;
+};
+
+}  // namespace kestrelwood::review

@@ -1,0 +1,25 @@
+#pragma once
+// The one error type of the review core. Its text is a sentence meant for
+// the user: the service sends it as the `error` of a failure body.
+#include <stdexcept>
+#include <string>
+
+namespace kestrelwood::review {
+
+enum class ErrorKind {
+  BadRequest,       // the request cannot be served as asked (status 400)
+  ProviderFailure,  // the reviewer failed (status 500)
+};
+
+class ReviewError : public std::runtime_error {
+ public:
+  ReviewError(ErrorKind kind, const std::string& sentence) : std::runtime_error(sentence), kind_(kind) {}
+  ErrorKind kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+inline ReviewError badRequest(const std::string& sentence) { return {ErrorKind::BadRequest, sentence}; }
+
+}  // namespace kestrelwood::review
