@@ -34,7 +34,15 @@ struct FileChange {
   int removedLines = 0;
 };
 
-enum class SkipReason { Binary, LockFile, Vendored, Generated, TooLarge };
+enum class SkipReason {
+  Binary,
+  LockFile,
+  Vendored,
+  Generated,
+  TooLarge,
+  SymbolicLink,  // a link is not read: its target may lie outside the working tree
+  Submodule,     // another repository inside this one (a submodule or a nested repository)
+};
 
 struct SkippedFile {
   std::string path;

@@ -1,7 +1,9 @@
 #include "service/core/repository/git_repository.hpp"
 
+#include <git2/sys/repository.h>
 #include <sys/stat.h>
 
+#include <string_view>
 #include <utility>
 
 #include "service/core/review_error.hpp"
@@ -16,7 +18,26 @@ void ensureLibGit2() {
   (void)initialised;
 }
 
+// libgit2 before 1.6 reports an ownership refusal as "config value
+// 'safe.directory' was not found" (GIT_ENOTFOUND) when no safe.directory is
+// configured at all, which would read as "not a repository".
+bool isOwnershipRefusalWithoutSafeDirectories(int status) {
+  return status == GIT_ENOTFOUND && lastGitError("").find("'safe.directory'") != std::string::npos;
+}
+
 }  // namespace
+
+int checkGit(int status, std::string_view doing) {
+  if (status < 0) throw review::badRequest("Git could not " + std::string(doing) + ": " + lastGitError());
+  return status;
+}
+
+std::string HeadState::displayName() const {
+  if (!detached) return branch;
+  char hex[GIT_OID_HEXSZ + 1] = {};
+  git_oid_tostr(hex, sizeof hex, &commit);
+  return "HEAD (detached at " + std::string(hex, 7) + ")";
+}
 
 std::string lastGitError(const std::string& fallback) {
   const git_error* error = git_error_last();
@@ -33,7 +54,7 @@ GitRepository GitRepository::openWorkTree(const std::string& folder) {
 
   git_repository* raw = nullptr;
   const int status = git_repository_open_ext(&raw, folder.c_str(), 0, nullptr);
-  if (status == GIT_EOWNER) {
+  if (status == GIT_EOWNER || isOwnershipRefusalWithoutSafeDirectories(status)) {
     throw review::badRequest("The repository is owned by another user, so git refuses to open it: " + folder +
                              " (mark it safe with git config --global --add safe.directory)");
   }
@@ -46,6 +67,40 @@ GitRepository GitRepository::openWorkTree(const std::string& folder) {
   std::string top = git_repository_workdir(raw);
   while (top.size() > 1 && top.back() == '/') top.pop_back();
   return GitRepository(raw, std::move(top));
+}
+
+HeadState GitRepository::head() const {
+  HeadState state;
+  GitPtr<git_reference, git_reference_free> head;
+  checkGit(git_reference_lookup(head.out(), repo_, "HEAD"), "read HEAD");
+  if (git_reference_type(head.get()) != GIT_REFERENCE_SYMBOLIC) {
+    state.detached = true;
+    git_oid_cpy(&state.commit, git_reference_target(head.get()));
+    return state;
+  }
+  static constexpr std::string_view kBranchPrefix = "refs/heads/";
+  std::string_view target = git_reference_symbolic_target(head.get());
+  if (target.starts_with(kBranchPrefix)) target.remove_prefix(kBranchPrefix.size());
+  state.branch = std::string(target);
+
+  GitPtr<git_reference, git_reference_free> resolved;
+  const int status = git_reference_resolve(resolved.out(), head.get());
+  if (status == GIT_ENOTFOUND) {
+    state.unborn = true;
+    return state;
+  }
+  checkGit(status, "resolve HEAD");
+  git_oid_cpy(&state.commit, git_reference_target(resolved.get()));
+  return state;
+}
+
+GitPtr<git_repository, git_repository_free> GitRepository::openObjectStore() const {
+  GitPtr<git_repository, git_repository_free> store;
+  checkGit(git_repository_open_bare(store.out(), git_repository_path(repo_)), "open the repository's objects");
+  GitPtr<git_index, git_index_free> empty;
+  checkGit(git_index_new(empty.out()), "create an index");
+  checkGit(git_repository_set_index(store.get(), empty.get()), "set the index");
+  return store;
 }
 
 GitRepository::GitRepository(git_repository* repo, std::string workTree) : repo_(repo), workTree_(std::move(workTree)) {}

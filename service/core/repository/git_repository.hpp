@@ -4,6 +4,7 @@
 #include <git2.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kestrelwood::repository {
@@ -45,6 +46,21 @@ class GitPtr {
 /// The last libgit2 error's text, or `fallback` when there is none.
 std::string lastGitError(const std::string& fallback = "unknown libgit2 error");
 
+/// Answers `status` when libgit2 succeeded; otherwise throws
+/// ReviewError(BadRequest): "Git could not <doing>: <libgit2's reason>".
+int checkGit(int status, std::string_view doing);
+
+/// What HEAD points at.
+struct HeadState {
+  std::string branch;     // short name of the checked-out (or unborn) branch; empty when detached
+  bool detached = false;  // HEAD names a commit, not a branch
+  bool unborn = false;    // the checked-out branch has no commit yet
+  git_oid commit{};       // HEAD's commit, unless unborn
+
+  /// The branch name, or "HEAD (detached at 1a2b3c4)" for a detached HEAD.
+  std::string displayName() const;
+};
+
 /// An open repository with a working tree.
 class GitRepository {
  public:
@@ -60,6 +76,13 @@ class GitRepository {
   git_repository* get() const { return repo_; }
   /// The top of the working tree, absolute, without a trailing '/'.
   const std::string& workTree() const { return workTree_; }
+  /// Reads HEAD: the checked-out branch, a detached commit or an unborn branch.
+  HeadState head() const;
+  /// A second handle on the same repository without its working tree and
+  /// with an empty index: it reads objects, and attributes only from a
+  /// commit given to it, so libgit2's per-file attribute lookups (also those
+  /// inside a blob diff) neither touch the working tree nor mix in the index.
+  GitPtr<git_repository, git_repository_free> openObjectStore() const;
 
  private:
   GitRepository(git_repository* repo, std::string workTree);
