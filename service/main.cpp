@@ -1,2 +1,95 @@
-// Placeholder until the server lands.
-int main() { return 0; }
+// kestrelwood-review: the local review service. Reads the command line,
+// builds the endpoints and serves them on 127.0.0.1 until SIGINT or SIGTERM,
+// then ends with status 0. A bad command line ends with 2, a port that
+// cannot be bound (or a service that cannot be built) with 1.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/core/api/review_service_api.hpp"
+#include "service/http/command_line.hpp"
+#include "service/http/review_server.hpp"
+
+namespace {
+
+using namespace kestrelwood;
+
+int serve(const http::ServiceOptions& options) {
+  // The stop signals are blocked in every thread (all are started after
+  // this) and taken by one waiting thread, so no handler runs at an
+  // arbitrary point of a request.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A client that hangs up mid-answer must not end the process.
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<api::ServiceApi> api;
+  try {
+    api = api::makeReviewServiceApi();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", http::kProgramName.data(), error.what());
+    return 1;
+  }
+
+  http::ServerOptions serverOptions;
+  serverOptions.port = options.port;
+  serverOptions.extraOrigins = options.extraOrigins;
+  http::ReviewServer server(*api, serverOptions);
+  try {
+    server.bind();
+  } catch (const http::ListenError& error) {
+    std::fprintf(stderr, "%s: %s\n", http::kProgramName.data(), error.what());
+    return 1;
+  }
+  std::fprintf(stderr, "%s listening on http://127.0.0.1:%d\n", http::versionText().c_str(), server.port());
+
+  std::thread signalWaiter([&server, &stopSignals] {
+    int signalNumber = 0;
+    sigwait(&stopSignals, &signalNumber);
+    server.stop();
+  });
+  const bool drained = server.serve();
+  // When serve() ended without a signal, wake the waiter; a signal sent to a
+  // waiter that has already taken one stays pending and is dropped with it.
+  pthread_kill(signalWaiter.native_handle(), SIGTERM);
+  signalWaiter.join();
+
+  if (!drained) {
+    // Requests still run on threads that use the server and the api: end
+    // the process without destroying them under those threads.
+    std::fprintf(stderr, "%s: stopped with requests still running\n", http::kProgramName.data());
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const http::CommandLine commandLine = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (commandLine.action) {
+    case http::CommandLine::Action::ShowHelp:
+      std::fputs(http::usageText().c_str(), stdout);
+      return 0;
+    case http::CommandLine::Action::ShowVersion:
+      std::puts(http::versionText().c_str());
+      return 0;
+    case http::CommandLine::Action::Fail:
+      std::fprintf(stderr, "%s: %s (try --help)\n", http::kProgramName.data(), commandLine.error.c_str());
+      return 2;
+    case http::CommandLine::Action::Serve:
+      break;
+  }
+  return serve(commandLine.options);
+}
