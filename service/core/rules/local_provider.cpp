@@ -1,1 +1,100 @@
-// Filled in by the offline reviewer.
+#include "service/core/rules/local_provider.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+#include "service/core/review/project_template.hpp"
+#include "service/core/rules/ansible_rules.hpp"
+#include "service/core/rules/diff_smell_rules.hpp"
+#include "service/core/rules/masking.hpp"
+#include "service/core/rules/reviewed_file.hpp"
+#include "service/core/rules/secret_rules.hpp"
+#include "service/core/rules/terraform_rules.hpp"
+
+namespace kestrelwood::rules {
+namespace {
+
+/// Masks what a finding shows of the files: its suggested lines and its
+/// explanation (titles and recommendations are the rules' own fixed texts).
+/// The fix keeps the file's real lines.
+void maskShownTexts(review::Finding& finding, const KnownSecrets& secrets) {
+  finding.explanation = secrets.mask(finding.explanation);
+  for (auto& line : finding.suggestedLines) line = secrets.mask(line);
+}
+
+void orderAndDeduplicate(std::vector<review::Finding>& findings) {
+  // Sorts positions rather than findings, so that each finding moves once.
+  const auto key = [&](std::size_t i) {
+    const auto& f = findings[i];
+    return std::tie(f.file, f.line, f.severity, f.ruleId);
+  };
+  std::vector<std::size_t> order(findings.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  // The first of a file, line and rule is its most severe; its duplicates
+  // sit in the same run of findings on that file and line.
+  std::vector<review::Finding> kept;
+  kept.reserve(findings.size());
+  for (const auto index : order) {
+    auto& finding = findings[index];
+    bool seen = false;
+    for (auto other = kept.rbegin(); !seen && other != kept.rend(); ++other) {
+      if (other->file != finding.file || other->line != finding.line) break;
+      seen = other->ruleId == finding.ruleId;
+    }
+    if (!seen) kept.push_back(std::move(finding));
+  }
+  findings = std::move(kept);
+}
+
+std::string listOf(const std::vector<std::string>& paths) {
+  constexpr std::size_t kShown = 3;
+  std::string text;
+  for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + paths[i];
+  if (paths.size() > kShown) text += " and " + std::to_string(paths.size() - kShown) + " more";
+  return text;
+}
+
+}  // namespace
+
+review::ProviderResult reviewOffline(const repository::ChangeSet& changes, review::ProjectTemplates templates) {
+  review::ProviderResult result;
+  std::vector<ReviewedFile> files;
+  files.reserve(changes.files.size());
+  for (const auto& change : changes.files) files.emplace_back(change);
+
+  std::vector<std::string> unreadableYaml, terraformJson;
+  std::vector<const ReviewedFile*> all;
+  KnownSecrets secrets;
+  for (const auto& file : files) {
+    all.push_back(&file);
+    checkSecrets(file, result.findings, secrets);
+    checkDiffSmells(file, result.findings);
+    if (templates.ansible && review::isAnsibleFile(file.path(), file.change().newText) &&
+        !checkAnsibleFile(file, result.findings))
+      unreadableYaml.push_back(file.path());
+    if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()) &&
+        !file.addedLines().empty())
+      terraformJson.push_back(file.path());
+  }
+  if (templates.terraform) checkTerraformFiles(all, result.findings);
+
+  for (auto& finding : result.findings) maskShownTexts(finding, secrets);
+  orderAndDeduplicate(result.findings);
+
+  if (!unreadableYaml.empty())
+    result.notes.push_back("The Ansible rules skipped " + listOf(unreadableYaml) + ": not valid YAML.");
+  if (!terraformJson.empty())
+    result.notes.push_back("The Terraform rules read HCL only, so " + listOf(terraformJson) +
+                           " got the general checks alone.");
+  return result;
+}
+
+review::ProviderResult LocalProvider::review(const review::ReviewInput& input) {
+  return reviewOffline(input.changes, input.templates);
+}
+
+std::unique_ptr<review::Provider> makeLocalProvider() { return std::make_unique<LocalProvider>(); }
+
+}  // namespace kestrelwood::rules
