@@ -3,11 +3,16 @@
 // (a malformed record is a 400), repositories, reviews with the registered
 // providers, and applies of the fixes this run produced.
 #include <memory>
+#include <vector>
 
 #include "service/core/api/service_api.hpp"
+#include "service/core/review/provider.hpp"
 
 namespace kestrelwood::api {
 
+/// The service with every provider it ships, in the order /providers lists them.
 std::unique_ptr<ServiceApi> makeReviewServiceApi();
+/// The service with the given providers (the first available is the default).
+std::unique_ptr<ServiceApi> makeReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers);
 
 }  // namespace kestrelwood::api

@@ -14,7 +14,14 @@ namespace {
 // libgit2 is initialised once per process and never shut down: request
 // threads may still hold repositories while the process ends.
 void ensureLibGit2() {
-  static const int initialised = git_libgit2_init();
+  static const int initialised = [] {
+    const int count = git_libgit2_init();
+    // Objects are read, never trusted for safety: git itself does not hash
+    // every object again on reading, and doing so costs a review of a
+    // large change a fifth of its reading time.
+    git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    return count;
+  }();
   (void)initialised;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// One review from request to result: the change (libgit2), the templates
+// (asked or detected), the chosen provider's findings in a stable order,
+// each finding turned into the page's suggestion, its fix remembered for an
+// apply, and the summary.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/core/api/provider_registry.hpp"
+#include "service/core/api/records.hpp"
+#include "service/core/apply/fix_registry.hpp"
+
+namespace kestrelwood::api {
+
+struct Suggestion {
+  std::string severity;
+  std::string category;
+  std::string file;
+  int line = 0;
+  std::string message;
+};
+
+struct ReviewOutcome {
+  std::string summary;
+  std::vector<Suggestion> suggestions;
+};
+
+/// Thread: `run` may be called from several request threads at once.
+class ReviewRunner {
+ public:
+  ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes) : providers_(providers), fixes_(fixes) {}
+
+  /// Throws ReviewError: BadRequest for a request that cannot be reviewed,
+  /// ProviderFailure when the provider fails.
+  ReviewOutcome run(const ReviewRequest& request);
+
+ private:
+  const ProviderRegistry& providers_;
+  apply::FixRegistry& fixes_;
+};
+
+}  // namespace kestrelwood::api

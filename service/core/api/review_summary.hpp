@@ -1,0 +1,24 @@
+#pragma once
+// The one-paragraph summary of a review: what was reviewed, with what, what
+// was found and what was left out.
+#include <string>
+#include <vector>
+
+#include "service/core/repository/change_set.hpp"
+#include "service/core/review/finding.hpp"
+#include "service/core/review/provider.hpp"
+
+namespace kestrelwood::api {
+
+struct SummaryFacts {
+  const repository::ChangeSet& changes;
+  review::ProjectTemplates templates;
+  bool templatesDetected = false;  // chosen from the changed files, not by the request
+  std::string providerName;
+  const std::vector<review::Finding>& findings;
+  const std::vector<std::string>& notes;  // the provider's own sentences
+};
+
+std::string summarizeReview(const SummaryFacts& facts);
+
+}  // namespace kestrelwood::api
