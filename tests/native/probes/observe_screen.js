@@ -11,6 +11,7 @@ const box = (element) => {
 const selects = () =>
   [...document.querySelectorAll('select')].map((select) => ({
     label: select.previousElementSibling?.textContent ?? '',
+    box: box(select),
     value: select.value,
     options: [...select.options].map((o) => o.textContent),
   }));

@@ -1,0 +1,104 @@
+// The road of one review in the real window against the real review service:
+// a repository whose feature branch opens SSH to the world in a Terraform
+// file and upgrades a package to "latest"; the real picker, the review with
+// the templates detected from the change (terraform and ansible), the
+// findings' cards, Apply, the native alert, and the file on disk changed on
+// exactly the fixed line. (Choosing an option in a selector's popup list
+// does not take under Xvfb without a window manager, so the terraform
+// template alone is chosen in the Chromium test instead.)
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  FEATURE_TASKS,
+  FEATURE_TERRAFORM,
+  OPEN_SSH_LINE,
+  STATE_LATEST_LINE,
+  makeReviewRepository,
+} from '../fixtures/review-repository.mjs';
+import { startReviewServiceProcess } from '../fixtures/review-service-process.mjs';
+import {
+  PROBE_BINARY,
+  WINDOW_TITLE,
+  sendKeys,
+  startDisplay,
+  startShell,
+  typeText,
+  waitForNoWindow,
+  waitForWindow,
+} from './desktop.mjs';
+import { OBSERVER, alertTexts, clickBox, clickOn, latestScreen, screenWhere } from './screen_driver.mjs';
+
+let desktop;
+let service;
+before(async () => {
+  desktop = await startDisplay();
+  // The page's own origin is the one the service allows without options.
+  service = await startReviewServiceProcess({ waitForPortMs: 300_000 });
+});
+after(async () => {
+  desktop?.stop();
+  await service?.stop();
+});
+
+test('review a real repository with the real service and apply the fix', async () => {
+  const repo = makeReviewRepository();
+  const shell = startShell(desktop.env, PROBE_BINARY, [OBSERVER]);
+  try {
+    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
+    let screen = await screenWhere(shell, 'the offline provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
+
+    await clickBox(desktop.env, windowId, screen, screen.selectRepository);
+    const dialog = await waitForWindow(desktop.env, 'Select Git Repository');
+    await sendKeys(desktop.env, dialog, 'ctrl+l');
+    await typeText(desktop.env, dialog, repo.dir);
+    await sendKeys(desktop.env, dialog, 'Return');
+    await waitForNoWindow(desktop.env, 'Select Git Repository');
+
+    screen = await screenWhere(shell, 'the repository controls', (s) => s.selects.length === 4 && s.runButton);
+    assert.deepEqual(screen.repoInfo, [`Path: ${repo.dir}`, 'Current Branch: feature']);
+    assert.deepEqual(screen.selects[1].options, ['feature (current)', 'main ']);
+
+    await clickOn(desktop.env, windowId, shell, 'the run button', (s) => s.runButton);
+    screen = await screenWhere(shell, 'the cards', (s) => s.cards.length > 0 && s.runLabel?.includes('Run Code Review'));
+    assert.match(screen.summary, /^Reviewed 2 files \(\+12 −0 lines\) of feature since its merge base with main/);
+    assert.match(screen.summary, /terraform and ansible templates \(detected from the changed files\)/);
+    assert.deepEqual(
+      screen.cards.map((card) => [card.badge, card.location]),
+      [
+        ['HIGH', `main.tf:${OPEN_SSH_LINE}`],
+        ['MEDIUM', `roles/web/tasks/main.yml:${STATE_LATEST_LINE}`],
+      ],
+    );
+    const index = 0;
+
+    await clickOn(desktop.env, windowId, shell, 'the apply button', (s) => s.cards[index].apply);
+    await screenWhere(shell, 'the alert text', () => alertTexts(shell).length === 1);
+    assert.match(alertTexts(shell)[0], /^✅ /);
+    const alertWindow = await waitForWindow(desktop.env, 'Kestrelwood');
+    await sendKeys(desktop.env, alertWindow, 'Return');
+    await waitForNoWindow(desktop.env, 'Kestrelwood');
+
+    const expected = FEATURE_TERRAFORM.split('\n');
+    expected[OPEN_SSH_LINE - 1] = expected[OPEN_SSH_LINE - 1].replace('0.0.0.0/0', '10.0.0.0/8');
+    assert.equal(readFileSync(join(repo.dir, 'main.tf'), 'utf8'), expected.join('\n'));
+    assert.equal(readFileSync(join(repo.dir, 'roles/web/tasks/main.yml'), 'utf8'), FEATURE_TASKS);
+    assert.equal(repo.git('status', '--porcelain'), 'M main.tf');
+
+    // The service logged each request without its body.
+    assert.match(service.log(), /POST \/review 200/);
+    assert.match(service.log(), /POST \/apply-suggestion 200/);
+    assert.doesNotMatch(service.log(), /0\.0\.0\.0|base_branch/);
+
+    await sendKeys(desktop.env, windowId, 'ctrl+w');
+    const { code } = await shell.exited;
+    assert.equal(code, 0);
+  } catch (failure) {
+    failure.message += `\nlast screen: ${JSON.stringify(latestScreen(shell))}\nservice log:\n${service.log()}`;
+    throw failure;
+  } finally {
+    shell.stop();
+  }
+});
