@@ -1,7 +1,7 @@
 // Runs every benchmark and prints one table. Run from the project root:
 //
 //   scripts/bench [--rounds N] [--build-dir DIR] [--no-build] [--skip-review-bench] [--skip-extras]
-//                 [--windows kestrelwood,bare,chromium]
+//                 [--skip-service-bench] [--windows kestrelwood,bare,chromium]
 // KW_BENCH_VERBOSE=1 echoes every report line as it arrives;
 // KW_BENCH_EXTRAS=kestrelwood,chromium chooses the windows of the page-work runs.
 //
@@ -16,7 +16,11 @@
 //      the start-up breakdown and the start-up work (files opened, decoders);
 //   4. in the open windows: the bridge round trip, drawing 1,000 cards and
 //      parseReviewMessage doubling ratios (JavaScriptCore and Chromium);
-//   5. bench/page/runReviewBench.mjs (analysis in V8, drawing in headless Chromium).
+//   5. bench/page/runReviewBench.mjs (analysis in V8, drawing in headless Chromium);
+//   6. bench/service/reviewBench.mjs: the review service (review_bench) on a
+//      generated 20,000-file repository against `git diff --stat`: wall time
+//      and peak memory, growth from 1/8 to all of a 2,000-file change, and
+//      where the review's time goes (its own rounds: 3 unless --rounds is given).
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -26,6 +30,7 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { startDisplay } from '../tests/native/desktop.mjs';
 import { startFakeReviewService } from '../tests/fixtures/fake-review-service.mjs';
+import { runServiceBench } from './service/reviewBench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -606,6 +611,17 @@ async function main() {
     for (const line of text.split('\n')) out(`   ${line}`);
     const worst = [...text.matchAll(/largest ratio: ([\d.]+)/g)].map((x) => Number(x[1]));
     if (worst.length) checks.push(['parse doubling ratio <= 2.3 (V8, runReviewBench)', Math.max(...worst).toFixed(2), verdict(Math.max(...worst) <= 2.3)]);
+  }
+
+  if (!flag('--skip-service-bench')) {
+    out('');
+    const service = await runServiceBench({
+      rounds: argv.includes('--rounds') ? ROUNDS : undefined,
+      buildDir: BUILD,
+      build: !flag('--no-build'),
+      out,
+    });
+    checks.push(...service.checks);
   }
 
   out('\n## Targets');
