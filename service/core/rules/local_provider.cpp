@@ -1,7 +1,11 @@
 #include "service/core/rules/local_provider.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iterator>
 #include <numeric>
+#include <thread>
 #include <tuple>
 
 #include "service/core/review/project_template.hpp"
@@ -56,6 +60,47 @@ std::string listOf(const std::vector<std::string>& paths) {
   return text;
 }
 
+/// What the rules that look at one file at a time found in it.
+struct FileOutcome {
+  std::vector<review::Finding> findings;
+  KnownSecrets secrets;
+  bool unreadableYaml = false;
+  bool terraformJson = false;
+};
+
+FileOutcome reviewOneFile(const ReviewedFile& file, review::ProjectTemplates templates) {
+  FileOutcome outcome;
+  checkSecrets(file, outcome.findings, outcome.secrets);
+  checkDiffSmells(file, outcome.findings);
+  if (templates.ansible && review::isAnsibleFile(file.path(), file.change().newText))
+    outcome.unreadableYaml = !checkAnsibleFile(file, outcome.findings);
+  if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()))
+    outcome.terraformJson = !file.addedLines().empty();
+  return outcome;
+}
+
+/// Threads for `files` changed files: one per few dozen files, at most one
+/// per core and never more than four (a review shares the machine).
+unsigned workerCount(std::size_t files) {
+  constexpr std::size_t kFilesPerWorker = 32;
+  constexpr unsigned kMaxWorkers = 4;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<std::size_t>(files / kFilesPerWorker, 1, std::min(cores, kMaxWorkers)));
+}
+
+/// Runs `work(i)` for every i below `count`, spread over a few threads that
+/// take the next index from a shared counter.
+void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned extra = 1; extra < workerCount(count); ++extra) threads.emplace_back(worker);
+  worker();
+  for (auto& thread : threads) thread.join();
+}
+
 }  // namespace
 
 review::ProviderResult reviewOffline(const repository::ChangeSet& changes, review::ProjectTemplates templates) {
@@ -64,21 +109,26 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
   files.reserve(changes.files.size());
   for (const auto& change : changes.files) files.emplace_back(change);
 
+  // The rules of one file at a time run in parallel; each file's outcome
+  // has its own slot, so the result does not depend on the threads.
+  std::vector<FileOutcome> outcomes(files.size());
+  forEachIndex(files.size(), [&](std::size_t i) { outcomes[i] = reviewOneFile(files[i], templates); });
+
   std::vector<std::string> unreadableYaml, terraformJson;
-  std::vector<const ReviewedFile*> all;
   KnownSecrets secrets;
-  for (const auto& file : files) {
-    all.push_back(&file);
-    checkSecrets(file, result.findings, secrets);
-    checkDiffSmells(file, result.findings);
-    if (templates.ansible && review::isAnsibleFile(file.path(), file.change().newText) &&
-        !checkAnsibleFile(file, result.findings))
-      unreadableYaml.push_back(file.path());
-    if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()) &&
-        !file.addedLines().empty())
-      terraformJson.push_back(file.path());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto& outcome = outcomes[i];
+    std::move(outcome.findings.begin(), outcome.findings.end(), std::back_inserter(result.findings));
+    secrets.addAll(outcome.secrets);
+    if (outcome.unreadableYaml) unreadableYaml.push_back(files[i].path());
+    if (outcome.terraformJson) terraformJson.push_back(files[i].path());
   }
-  if (templates.terraform) checkTerraformFiles(all, result.findings);
+  if (templates.terraform) {
+    std::vector<const ReviewedFile*> all;
+    all.reserve(files.size());
+    for (const auto& file : files) all.push_back(&file);
+    checkTerraformFiles(all, result.findings);
+  }
 
   for (auto& finding : result.findings) maskShownTexts(finding, secrets);
   orderAndDeduplicate(result.findings);

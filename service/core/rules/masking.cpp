@@ -85,6 +85,12 @@ void KnownSecrets::add(std::string_view value) {
     values.emplace_back(value);
 }
 
+void KnownSecrets::addAll(const KnownSecrets& other) {
+  for (const auto& [prefix, values] : other.byPrefix_) {
+    for (const auto& value : values) add(value);
+  }
+}
+
 std::string KnownSecrets::mask(std::string_view text) const {
   KnownSecrets found;
   const auto masked = found.maskOccurrences(maskWhereFound(text, found));

@@ -29,6 +29,8 @@ class KnownSecrets {
   static constexpr std::size_t kMinLength = 8;
 
   void add(std::string_view value);
+  /// Every value `other` knows, added here.
+  void addAll(const KnownSecrets& other);
   bool empty() const { return byPrefix_.empty(); }
 
   /// maskSecrets(text), then every known value still in it masked too.

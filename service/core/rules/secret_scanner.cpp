@@ -316,15 +316,34 @@ bool overlaps(const SecretMatch& a, const SecretMatch& b) {
   return a.begin < bEnd && b.begin < aEnd;
 }
 
+/// The keyword matchers by the first byte of their keyword, so that one pass
+/// over a line looks only where a keyword can start.
+using MatchersByFirstByte = std::array<std::vector<const KeywordMatcher*>, 256>;
+
+const MatchersByFirstByte& matchersByFirstByte() {
+  static const MatchersByFirstByte index = [] {
+    MatchersByFirstByte byte{};
+    for (const auto& matcher : kKeywordMatchers) byte[static_cast<unsigned char>(matcher.keyword[0])].push_back(&matcher);
+    return byte;
+  }();
+  return index;
+}
+
 void findKeywordSecrets(std::string_view line, std::vector<SecretMatch>& found) {
-  for (const auto& [keyword, match] : kKeywordMatchers) {
-    for (auto pos = line.find(keyword); pos != std::string_view::npos;) {
-      const auto hit = match(line, pos);
-      if (hit) found.push_back(*hit);
-      // Resume after the secret, so that one long value is read once.
-      const auto resume = hit ? std::max(hit->end, pos + 1) : pos + 1;
-      pos = resume < line.size() ? line.find(keyword, resume) : std::string_view::npos;
+  const auto& index = matchersByFirstByte();
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    std::size_t next = pos + 1;
+    for (const KeywordMatcher* matcher : index[static_cast<unsigned char>(line[pos])]) {
+      if (line.compare(pos, matcher->keyword.size(), matcher->keyword) != 0) continue;
+      if (const auto hit = matcher->match(line, pos)) {
+        found.push_back(*hit);
+        // Resume after the secret, so that one long value is read once.
+        next = std::max(hit->end, next);
+        break;
+      }
     }
+    pos = next;
   }
 }
 
