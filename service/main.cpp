@@ -44,6 +44,7 @@ int serve(const http::ServiceOptions& options) {
   http::ServerOptions serverOptions;
   serverOptions.port = options.port;
   serverOptions.extraOrigins = options.extraOrigins;
+  serverOptions.acceptActivationSocket = true;  // the systemd user socket, when it started us
   http::ReviewServer server(*api, serverOptions);
   try {
     server.bind();

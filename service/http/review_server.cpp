@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -190,7 +192,59 @@ class BoundServer : public httplib::Server {
     const socket_t socket = svr_sock_.exchange(INVALID_SOCKET);
     if (socket != INVALID_SOCKET) ::close(socket);
   }
+
+  /// Serves `socket`, already bound and listening, as if bind_to_port had
+  /// made it; listen_after_bind() then accepts on it.
+  void adoptListeningSocket(socket_t socket) { svr_sock_ = socket; }
 };
+
+// ---------------------------------------------------------------------------
+// Socket activation. systemd passes listening sockets from fd 3 on and names
+// the receiving process in LISTEN_PID, so a variable inherited by another
+// process is never taken for its own.
+
+constexpr int kFirstPassedSocket = 3;
+
+/// The socket systemd passed to this process, or -1 when none was. Removes
+/// the variables, so that no child process takes them for its own.
+int takeActivationSocket() {
+  const char* pid = std::getenv("LISTEN_PID");
+  const char* count = std::getenv("LISTEN_FDS");
+  const bool forThisProcess = pid && count && std::to_string(::getpid()) == pid;
+  const std::string passed = count ? count : "";
+  ::unsetenv("LISTEN_PID");
+  ::unsetenv("LISTEN_FDS");
+  ::unsetenv("LISTEN_FDNAMES");
+  if (!forThisProcess) return -1;
+  if (passed != "1")
+    throw ListenError("systemd passed '" + passed + "' sockets; the service takes exactly one");
+  return kFirstPassedSocket;
+}
+
+/// Throws ListenError unless `socket` is a TCP socket listening on
+/// 127.0.0.1:<port> (any port when `port` is 0); answers its port.
+int checkActivationSocket(int socket, int port) {
+  const auto refuse = [](const std::string& why) {
+    throw ListenError("cannot serve the socket passed by systemd: " + why);
+  };
+  int type = 0;
+  int listening = 0;
+  socklen_t length = sizeof type;
+  if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) != 0) refuse("it is not a socket");
+  length = sizeof listening;
+  ::getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+  sockaddr_storage storage{};
+  length = sizeof storage;
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&storage), &length);
+  const auto& address = reinterpret_cast<const sockaddr_in&>(storage);
+  if (type != SOCK_STREAM || storage.ss_family != AF_INET || address.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+    refuse("it is not a TCP socket on 127.0.0.1");
+  if (!listening) refuse("it is not listening");
+  const int boundPort = ntohs(address.sin_port);
+  if (port != 0 && boundPort != port)
+    refuse("it listens on port " + std::to_string(boundPort) + ", not " + std::to_string(port));
+  return boundPort;
+}
 
 void writeToStandardError(const std::string& line) {
   // One write per line, so lines from concurrent requests never interleave.
@@ -335,6 +389,14 @@ ReviewServer::~ReviewServer() {
 void ReviewServer::bind() {
   Impl& impl = *impl_;
   const int requested = impl.options.port;
+  if (const int passed = impl.options.acceptActivationSocket ? takeActivationSocket() : -1; passed >= 0) {
+    const int port = checkActivationSocket(passed, requested);
+    ::fcntl(passed, F_SETFD, FD_CLOEXEC);  // kept from any process the service starts
+    impl.server.adoptListeningSocket(passed);
+    impl.boundPort = port;
+    impl.policy.port = port;
+    return;
+  }
   const int port = requested == 0 ? impl.server.bind_to_any_port("127.0.0.1")
                                   : (impl.server.bind_to_port("127.0.0.1", requested) ? requested : -1);
   if (port <= 0)

@@ -29,6 +29,12 @@ struct ServerOptions {
   std::size_t maxConnections = 64;
   /// How long serve() waits, once stopped, for requests still running.
   std::chrono::milliseconds stopGrace{3000};
+  /// Serve the listening socket systemd passed to this process (socket
+  /// activation: LISTEN_PID is this process, LISTEN_FDS is 1, the socket is
+  /// fd 3) instead of binding one. It is taken only when it is a TCP socket
+  /// listening on 127.0.0.1:<port>; otherwise bind() throws ListenError.
+  /// Without such variables bind() binds as usual.
+  bool acceptActivationSocket = false;
 };
 
 /// The address could not be bound; what() is one line such as
@@ -48,7 +54,8 @@ class ReviewServer {
   ReviewServer& operator=(const ReviewServer&) = delete;
 
   /// Binds 127.0.0.1:<port> for this process alone (a second server on the
-  /// same port fails here). Throws ListenError.
+  /// same port fails here), or takes the socket systemd passed (see
+  /// ServerOptions::acceptActivationSocket). Throws ListenError.
   void bind();
 
   /// The bound port, once bind() succeeded.
