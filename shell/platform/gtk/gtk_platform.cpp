@@ -14,6 +14,11 @@ namespace {
 class GtkPlatform final : public Platform {
  public:
   explicit GtkPlatform(const std::string& applicationId) {
+    // The program name becomes the window's class on X11, which is how a
+    // desktop matches the window to its desktop entry (and so its icon).
+    if (g_get_prgname() == nullptr && g_application_id_is_valid(applicationId.c_str())) {
+      g_set_prgname(applicationId.c_str());
+    }
     if (!gtk_init_check()) throw PlatformError("cannot open a display (gtk_init_check failed)");
     // NON_UNIQUE: every start is its own instance; nothing is shared over D-Bus.
     app_ = GObjectPtr<GtkApplication>::adopt(gtk_application_new(
