@@ -76,13 +76,14 @@ repository::FileChange toFileChange(const DecodedFile& decoded) {
   hunk.oldStart = hunk.newStart = 1;
   int number = 0, oldNumber = 0;
   bool allAdded = true;
+  std::vector<std::string_view> texts;  // views into `decoded`, copied into the change at the end
   for (const auto& [added, text] : decoded.lines) {
     file.newText += text + "\n";
     repository::DiffLine line;
     line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
     line.newNumber = ++number;
     line.oldNumber = added ? 0 : ++oldNumber;
-    line.text = text;
+    texts.push_back(text);
     hunk.lines.push_back(std::move(line));
     file.addedLines += added ? 1 : 0;
     allAdded = allAdded && added;
@@ -90,6 +91,7 @@ repository::FileChange toFileChange(const DecodedFile& decoded) {
   hunk.newCount = number;
   hunk.oldCount = oldNumber;
   file.hunks.push_back(std::move(hunk));
+  repository::attachLineTexts(file, texts);
   file.kind = allAdded ? repository::ChangeKind::Added : repository::ChangeKind::Modified;
   return file;
 }

@@ -258,10 +258,12 @@ std::optional<LineKind> lineKindOf(char origin) {
   }
 }
 
-/// Copies the hunks of `patch` into `change`, counting added and removed lines.
+/// Copies the hunks of `patch` into `change`, counting added and removed
+/// lines; the line texts go into the change's one buffer.
 void readHunks(git_patch* patch, FileChange& change) {
   const std::size_t hunkCount = git_patch_num_hunks(patch);
   change.hunks.reserve(hunkCount);
+  std::vector<std::string_view> texts;  // views into the patch, copied before it goes
   for (std::size_t h = 0; h < hunkCount; ++h) {
     const git_diff_hunk* header = nullptr;
     std::size_t lineCount = 0;
@@ -282,11 +284,13 @@ void readHunks(git_patch* patch, FileChange& change) {
       hunk.lines.push_back(DiffLine{.kind = *kind,
                                     .oldNumber = std::max(line->old_lineno, 0),
                                     .newNumber = std::max(line->new_lineno, 0),
-                                    .text = std::string(text)});
+                                    .text = {}});
+      texts.push_back(text);
       change.addedLines += *kind == LineKind::Added;
       change.removedLines += *kind == LineKind::Removed;
     }
   }
+  attachLineTexts(change, texts);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // differ from the merge base (plus the working tree when the target is the
 // checked-out branch), each with its hunks and new-file line numbers.
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrelwood::repository {
@@ -12,9 +15,9 @@ enum class LineKind { Context, Added, Removed };
 
 struct DiffLine {
   LineKind kind = LineKind::Context;
-  int oldNumber = 0;  // 0 for an added line
-  int newNumber = 0;  // 0 for a removed line
-  std::string text;   // without its line ending (a trailing '\r' is kept)
+  int oldNumber = 0;      // 0 for an added line
+  int newNumber = 0;      // 0 for a removed line
+  std::string_view text;  // without its line ending; points into its FileChange's `lineTexts`
 };
 
 struct Hunk {
@@ -32,7 +35,34 @@ struct FileChange {
   std::string newText;  // the whole reviewed version of the file (empty for a deletion)
   int addedLines = 0;
   int removedLines = 0;
+  // The texts of all diff lines, one after another, in one buffer per file
+  // (a string per line would double a large review's memory). Shared and
+  // never changed, so copies and moves of the change keep the views valid.
+  std::shared_ptr<const std::string> lineTexts;
 };
+
+/// Copies `texts` (one per diff line of `change`, in hunk and line order)
+/// into the change's own buffer and points each line's `text` at its copy.
+/// (Inline: the change set is a model shared by layers that do not link
+/// the repository layer.)
+inline void attachLineTexts(FileChange& change, const std::vector<std::string_view>& texts) {
+  std::size_t total = 0;
+  for (const auto text : texts) total += text.size();
+  auto buffer = std::make_shared<std::string>();
+  buffer->reserve(total);
+  for (const auto text : texts) buffer->append(text);
+
+  std::size_t next = 0, offset = 0;
+  for (auto& hunk : change.hunks) {
+    for (auto& line : hunk.lines) {
+      if (next == texts.size()) throw std::logic_error("fewer line texts than diff lines");
+      line.text = std::string_view(*buffer).substr(offset, texts[next].size());
+      offset += texts[next++].size();
+    }
+  }
+  if (next != texts.size()) throw std::logic_error("more line texts than diff lines");
+  change.lineTexts = std::move(buffer);
+}
 
 enum class SkipReason {
   Binary,

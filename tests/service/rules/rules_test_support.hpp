@@ -28,6 +28,7 @@ inline repository::FileChange changedFile(const std::string& path, std::string_v
   hunk.oldStart = hunk.newStart = 1;
   int number = 0, oldNumber = 0;
   bool allAdded = true;
+  std::vector<std::string_view> texts;  // views into `marked`, copied into the change at the end
   std::size_t start = 0;
   while (start < marked.size()) {
     auto end = marked.find('\n', start);
@@ -43,7 +44,7 @@ inline repository::FileChange changedFile(const std::string& path, std::string_v
     line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
     line.newNumber = ++number;
     line.oldNumber = added ? 0 : ++oldNumber;
-    line.text = std::string(text);
+    texts.push_back(text);
     hunk.lines.push_back(line);
     if (added) ++file.addedLines;
     allAdded = allAdded && added;
@@ -51,6 +52,7 @@ inline repository::FileChange changedFile(const std::string& path, std::string_v
   hunk.newCount = number;
   hunk.oldCount = oldNumber;
   file.hunks.push_back(std::move(hunk));
+  repository::attachLineTexts(file, texts);
   file.kind = allAdded ? repository::ChangeKind::Added : repository::ChangeKind::Modified;
   return file;
 }
