@@ -1,7 +1,7 @@
 // The built page in Chromium against the real review service (not the
 // stand-in): start-up checks, a real repository validated and its branches
 // listed, a review of it drawn as cards, and a fix applied to the file.
-import { readFileSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startReviewServiceProcess, type ReviewServiceProcess } from '../fixtures/review-service-process.mjs';
@@ -12,6 +12,7 @@ import { optionsOf, screen, shownOption } from './reviewClientSetup';
 let harness: Harness;
 let service: ReviewServiceProcess;
 const sessions: PageSession[] = [];
+const repositories: string[] = [];
 
 beforeAll(async () => {
   harness = await startHarness();
@@ -23,6 +24,7 @@ afterEach(async () => {
 afterAll(async () => {
   await service?.stop();
   await harness?.close();
+  for (const dir of repositories) rmSync(dir, { recursive: true, force: true });
 });
 
 async function openPicking(path: string): Promise<PageSession> {
@@ -41,6 +43,7 @@ describe('the page against the real review service', () => {
 
   it('validates a repository, lists its branches, draws a review and applies its fix', async () => {
     const repo = makeReviewRepository();
+    repositories.push(repo.dir);
     const session = await openPicking(repo.dir);
     const view = screen(session.page);
 

@@ -7,7 +7,7 @@
 // does not take under Xvfb without a window manager, so the terraform
 // template alone is chosen in the Chromium test instead.)
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -100,5 +100,6 @@ test('review a real repository with the real service and apply the fix', async (
     throw failure;
   } finally {
     shell.stop();
+    rmSync(repo.dir, { recursive: true, force: true });
   }
 });
