@@ -27,6 +27,7 @@
 #include "service/core/rules/masking.hpp"
 #include "service/core/rules/secret_scanner.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
+#include "tests/service/change_builder.hpp"
 
 using namespace kestrelwood;
 
@@ -69,31 +70,10 @@ std::vector<DecodedFile> decode(std::string_view input) {
 }
 
 repository::FileChange toFileChange(const DecodedFile& decoded) {
-  repository::FileChange file;
-  file.path = decoded.path;
-  file.oldPath = decoded.path;
-  repository::Hunk hunk;
-  hunk.oldStart = hunk.newStart = 1;
-  int number = 0, oldNumber = 0;
-  bool allAdded = true;
-  std::vector<std::string_view> texts;  // views into `decoded`, copied into the change at the end
-  for (const auto& [added, text] : decoded.lines) {
-    file.newText += text + "\n";
-    repository::DiffLine line;
-    line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
-    line.newNumber = ++number;
-    line.oldNumber = added ? 0 : ++oldNumber;
-    texts.push_back(text);
-    hunk.lines.push_back(std::move(line));
-    file.addedLines += added ? 1 : 0;
-    allAdded = allAdded && added;
-  }
-  hunk.newCount = number;
-  hunk.oldCount = oldNumber;
-  file.hunks.push_back(std::move(hunk));
-  repository::attachLineTexts(file, texts);
-  file.kind = allAdded ? repository::ChangeKind::Added : repository::ChangeKind::Modified;
-  return file;
+  std::vector<testing::ChangeLine> lines;
+  lines.reserve(decoded.lines.size());
+  for (const auto& [added, text] : decoded.lines) lines.push_back({added, text});
+  return testing::fileChangeOf(decoded.path, lines);
 }
 
 std::string_view withoutCr(std::string_view line) {

@@ -82,20 +82,6 @@ FileDescriptor openFolder(int parent, const char* name, const std::string& path)
 
 }  // namespace
 
-FileDescriptor::~FileDescriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 WorkTreeFile::WorkTreeFile(FileDescriptor folder, std::string name, std::string relativePath)
     : folder_(std::move(folder)), name_(std::move(name)), relativePath_(std::move(relativePath)) {}
 

@@ -12,10 +12,11 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "service/core/file_descriptor.hpp"
+#include "service/core/parallel_work.hpp"
 #include "service/core/repository/exclusions.hpp"
 #include "service/core/repository/git_repository.hpp"
 #include "service/core/review_error.hpp"
@@ -134,23 +135,6 @@ GitPtr<git_tree, git_tree_free> treeOf(git_repository* repo, const git_oid& comm
 // ---------------------------------------------------------------------------
 // Reading a working-tree file
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 enum class FileRead {
   Read,
   Missing,  // gone, or not a regular file (a FIFO, a socket): nothing to review
@@ -170,17 +154,17 @@ FileRead outcomeOfOpenError(int error, const std::string& relative) {
 /// does not hang the review.
 FileRead readWorkTreeFile(const std::string& top, const std::string& relative, std::uint64_t maxBytes,
                           std::string& out) {
-  UniqueFd folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return outcomeOfOpenError(errno, relative);
   std::string_view rest = relative;
   for (auto slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
     const std::string name(rest.substr(0, slash));
-    UniqueFd next(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor next(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) return outcomeOfOpenError(errno, relative);
     folder = std::move(next);
     rest.remove_prefix(slash + 1);
   }
-  const UniqueFd file(
+  const FileDescriptor file(
       ::openat(folder.get(), std::string(rest).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return outcomeOfOpenError(errno, relative);
 
@@ -459,22 +443,13 @@ class ChangeCollector {
   Collected collected_;
 };
 
-/// Threads for `deltas` changed files: one per few dozen files, at most one
-/// per core and never more than four (a review shares the machine).
-unsigned workerCount(std::size_t deltas) {
-  constexpr std::size_t kDeltasPerWorker = 32;
-  constexpr unsigned kMaxWorkers = 4;
-  if ((git_libgit2_features() & GIT_FEATURE_THREADS) == 0) return 1;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(deltas / kDeltasPerWorker, 1, std::min(cores, kMaxWorkers)));
-}
-
 /// Loads and compares every changed file, spread over a few threads that
 /// each take the next delta from a shared counter; answers the files and
 /// skipped files ordered by path.
 Collected collectChanges(const std::vector<DeltaFacts>& deltas, const std::string& workTree,
                          const ReviewedCommit& target, const ChangeLimits& limits) {
-  const unsigned workers = workerCount(deltas.size());
+  const bool threadSafe = (git_libgit2_features() & GIT_FEATURE_THREADS) != 0;
+  const unsigned workers = threadSafe ? workerCount(deltas.size()) : 1;
   std::atomic<std::size_t> next{0};
   std::vector<Collected> parts(workers);
   std::vector<std::exception_ptr> failures(workers);
@@ -488,10 +463,7 @@ Collected collectChanges(const std::vector<DeltaFacts>& deltas, const std::strin
       next = deltas.size();  // the others stop early
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned worker = 1; worker < workers; ++worker) threads.emplace_back(work, worker);
-  work(0);
-  for (auto& thread : threads) thread.join();
+  runWorkers(workers, work);
   for (const auto& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }

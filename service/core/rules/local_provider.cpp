@@ -1,13 +1,11 @@
 #include "service/core/rules/local_provider.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <functional>
 #include <iterator>
 #include <numeric>
-#include <thread>
 #include <tuple>
 
+#include "service/core/parallel_work.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/core/rules/ansible_rules.hpp"
 #include "service/core/rules/diff_smell_rules.hpp"
@@ -77,28 +75,6 @@ FileOutcome reviewOneFile(const ReviewedFile& file, review::ProjectTemplates tem
   if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()))
     outcome.terraformJson = !file.addedLines().empty();
   return outcome;
-}
-
-/// Threads for `files` changed files: one per few dozen files, at most one
-/// per core and never more than four (a review shares the machine).
-unsigned workerCount(std::size_t files) {
-  constexpr std::size_t kFilesPerWorker = 32;
-  constexpr unsigned kMaxWorkers = 4;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(files / kFilesPerWorker, 1, std::min(cores, kMaxWorkers)));
-}
-
-/// Runs `work(i)` for every i below `count`, spread over a few threads that
-/// take the next index from a shared counter.
-void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  const auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned extra = 1; extra < workerCount(count); ++extra) threads.emplace_back(worker);
-  worker();
-  for (auto& thread : threads) thread.join();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "service/core/review/finding.hpp"
 #include "service/core/review/suggestion_message.hpp"
 #include "service/core/rules/local_provider.hpp"
+#include "tests/service/change_builder.hpp"
 
 namespace kestrelwood::testing {
 
@@ -21,40 +22,18 @@ namespace kestrelwood::testing {
 /// added line) or ' ' (an unchanged line); the marker is not part of the
 /// file. Line endings are kept as written, so "\r\n" makes a CRLF file.
 inline repository::FileChange changedFile(const std::string& path, std::string_view marked) {
-  repository::FileChange file;
-  file.path = path;
-  file.oldPath = path;
-  repository::Hunk hunk;
-  hunk.oldStart = hunk.newStart = 1;
-  int number = 0, oldNumber = 0;
-  bool allAdded = true;
-  std::vector<std::string_view> texts;  // views into `marked`, copied into the change at the end
+  std::vector<ChangeLine> lines;
+  bool finalNewline = false;
   std::size_t start = 0;
   while (start < marked.size()) {
     auto end = marked.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = marked.size();
+    finalNewline = end != std::string_view::npos;
+    if (!finalNewline) end = marked.size();
     const auto raw = marked.substr(start, end - start);
     start = end + 1;
-    const bool added = !raw.empty() && raw.front() == '+';
-    const auto text = raw.empty() ? raw : raw.substr(1);
-    file.newText.append(text);
-    if (!last) file.newText += '\n';
-    repository::DiffLine line;
-    line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
-    line.newNumber = ++number;
-    line.oldNumber = added ? 0 : ++oldNumber;
-    texts.push_back(text);
-    hunk.lines.push_back(line);
-    if (added) ++file.addedLines;
-    allAdded = allAdded && added;
+    lines.push_back({!raw.empty() && raw.front() == '+', raw.empty() ? raw : raw.substr(1)});
   }
-  hunk.newCount = number;
-  hunk.oldCount = oldNumber;
-  file.hunks.push_back(std::move(hunk));
-  repository::attachLineTexts(file, texts);
-  file.kind = allAdded ? repository::ChangeKind::Added : repository::ChangeKind::Modified;
-  return file;
+  return fileChangeOf(path, lines, finalNewline);
 }
 
 /// A new file: every line added.
