@@ -4,8 +4,22 @@
 
 namespace kestrelwood::api {
 
-ProviderRegistry::ProviderRegistry(std::vector<std::unique_ptr<review::Provider>> providers)
-    : providers_(std::move(providers)) {}
+ProviderRegistry::ProviderRegistry(std::vector<std::unique_ptr<review::Provider>> providers,
+                                   std::vector<std::string> autoOrder)
+    : providers_(std::move(providers)), autoOrder_(std::move(autoOrder)) {
+  if (autoOrder_.empty()) {
+    for (const auto& provider : providers_) autoOrder_.push_back(provider->type());
+  }
+}
+
+review::Provider* ProviderRegistry::firstAvailable() const {
+  for (const auto& type : autoOrder_) {
+    for (const auto& provider : providers_) {
+      if (provider->type() == type && provider->available()) return provider.get();
+    }
+  }
+  return nullptr;
+}
 
 std::vector<ProviderStatus> ProviderRegistry::statuses() const {
   std::vector<ProviderStatus> list;
@@ -15,17 +29,13 @@ std::vector<ProviderStatus> ProviderRegistry::statuses() const {
 }
 
 std::optional<std::string> ProviderRegistry::defaultProvider() const {
-  for (const auto& provider : providers_) {
-    if (provider->available()) return provider->type();
-  }
+  if (const auto* provider = firstAvailable()) return provider->type();
   return std::nullopt;
 }
 
 review::Provider& ProviderRegistry::choose(const std::optional<std::string>& requested) const {
   if (!requested || *requested == "auto") {
-    for (const auto& provider : providers_) {
-      if (provider->available()) return *provider;
-    }
+    if (auto* provider = firstAvailable()) return *provider;
     throw review::ReviewError(review::ErrorKind::ProviderFailure, "No review provider is available.");
   }
   for (const auto& provider : providers_) {

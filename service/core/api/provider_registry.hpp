@@ -18,11 +18,14 @@ struct ProviderStatus {
 
 class ProviderRegistry {
  public:
-  explicit ProviderRegistry(std::vector<std::unique_ptr<review::Provider>> providers);
+  /// `autoOrder` lists provider types in the order "auto" tries them; an
+  /// empty order means the listing order.
+  explicit ProviderRegistry(std::vector<std::unique_ptr<review::Provider>> providers,
+                            std::vector<std::string> autoOrder = {});
 
   /// Each provider with its availability, asked now.
   std::vector<ProviderStatus> statuses() const;
-  /// The first available provider's type; nullopt when none is available.
+  /// The first available provider in the "auto" order; nullopt when none is.
   std::optional<std::string> defaultProvider() const;
   /// The provider a review asked for: by type, or the default for "auto"
   /// and none. Throws BadRequest for an unknown type and ProviderFailure for
@@ -30,7 +33,10 @@ class ProviderRegistry {
   review::Provider& choose(const std::optional<std::string>& requested) const;
 
  private:
+  review::Provider* firstAvailable() const;
+
   std::vector<std::unique_ptr<review::Provider>> providers_;
+  std::vector<std::string> autoOrder_;
 };
 
 }  // namespace kestrelwood::api

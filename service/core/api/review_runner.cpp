@@ -50,7 +50,7 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request) {
   outcome.suggestions.reserve(result.findings.size());
   for (const auto& finding : result.findings) {
     Suggestion suggestion{std::string(review::severityWord(finding.severity)), finding.category, finding.file,
-                          finding.line, review::renderSuggestionMessage(finding)};
+                          finding.line, review::renderSuggestionMessage(finding), finding.ruleId, finding.title};
     if (finding.fix) fixes_.remember({changes.workTree, finding.file, finding.line, suggestion.message}, *finding.fix);
     outcome.suggestions.push_back(std::move(suggestion));
   }

@@ -19,6 +19,9 @@ struct Suggestion {
   std::string file;
   int line = 0;
   std::string message;
+  // Not part of the page's record: for reports that name the rule.
+  std::string ruleId;
+  std::string title;
 };
 
 struct ReviewOutcome {

@@ -23,8 +23,8 @@ json errorBody(const std::string& sentence) { return json{{"error", sentence}}; 
 
 class ReviewServiceApi final : public ServiceApi {
  public:
-  explicit ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers)
-      : providers_(std::move(providers)), runner_(providers_, fixes_) {}
+  ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers, std::vector<std::string> autoOrder)
+      : providers_(std::move(providers), std::move(autoOrder)), runner_(providers_, fixes_) {}
 
   ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) override {
     const auto route = routes().find(path);
@@ -112,8 +112,9 @@ class ReviewServiceApi final : public ServiceApi {
 
 }  // namespace
 
-std::unique_ptr<ServiceApi> makeReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers) {
-  return std::make_unique<ReviewServiceApi>(std::move(providers));
+std::unique_ptr<ServiceApi> makeReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers,
+                                                 std::vector<std::string> autoOrder) {
+  return std::make_unique<ReviewServiceApi>(std::move(providers), std::move(autoOrder));
 }
 
 std::unique_ptr<ServiceApi> makeReviewServiceApi() {

@@ -1,0 +1,119 @@
+#include "service/providers/model/ai_provider.hpp"
+
+#include <mutex>
+#include <optional>
+
+#include "service/core/review_error.hpp"
+#include "service/core/rules/local_provider.hpp"
+#include "service/providers/model/answer_reader.hpp"
+#include "service/providers/model/prompt_plan.hpp"
+
+namespace kestrelwood::providers {
+namespace {
+
+/// How long a probe's answer is trusted: /providers, the default choice
+/// and the review itself ask in quick succession.
+constexpr auto kProbeLifetime = std::chrono::seconds(5);
+
+/// The offline findings an AI review always carries: a model is shown
+/// secrets masked and may not notice conflict markers, so the rules report
+/// both.
+bool alwaysReported(const review::Finding& finding) {
+  return finding.ruleId.starts_with("secret-") || finding.ruleId == "merge-conflict-marker";
+}
+
+std::string listOf(const std::vector<std::string>& paths) {
+  constexpr std::size_t kShown = 5;
+  std::string text;
+  for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + paths[i];
+  if (paths.size() > kShown) text += " and " + std::to_string(paths.size() - kShown) + " more";
+  return text;
+}
+
+class AiProvider final : public review::Provider {
+ public:
+  AiProvider(AiProviderOptions options, AvailabilityProbe probe, std::unique_ptr<ModelClient> client)
+      : options_(std::move(options)), probe_(std::move(probe)), client_(std::move(client)) {}
+
+  std::string type() const override { return options_.type; }
+
+  std::string name() const override {
+    const auto availability = ask();
+    if (availability.available || availability.reason.empty()) return options_.displayName;
+    return options_.displayName + " (" + availability.reason + ")";
+  }
+
+  bool available() const override { return ask().available; }
+
+  review::ProviderResult review(const review::ReviewInput& input) override {
+    const auto deadline = Clock::now() + options_.timeLimit;
+    const PromptPlan plan = planPrompts(input.changes, {options_.tokenBudget, options_.maxCalls});
+    const std::string instructions = reviewInstructions(input.templates);
+
+    review::ProviderResult result;
+    std::vector<std::string> summaries;
+    int dropped = 0;
+    for (std::size_t i = 0; i < plan.batches.size(); ++i) {
+      std::string content;
+      if (plan.batches.size() > 1) {
+        content = "Part " + std::to_string(i + 1) + " of " + std::to_string(plan.batches.size()) +
+                  " of the change; the other parts are reviewed separately.\n\n";
+      }
+      content += plan.batches[i].content;
+      const std::string answer = client_->complete({instructions, std::move(content), deadline, options_.answerTokens});
+      ModelAnswer read = readModelAnswer(answer, input.changes, options_.type);
+      dropped += read.dropped;
+      if (!read.summary.empty()) summaries.push_back(std::move(read.summary));
+      std::move(read.findings.begin(), read.findings.end(), std::back_inserter(result.findings));
+    }
+
+    review::ProviderResult offline = rules::reviewOffline(input.changes, input.templates);
+    for (auto& finding : offline.findings) {
+      if (alwaysReported(finding)) result.findings.push_back(std::move(finding));
+    }
+
+    for (const auto& summary : summaries) result.notes.push_back(options_.displayName + ": " + summary);
+    if (plan.batches.size() > 1) {
+      result.notes.push_back("The change was reviewed in " + std::to_string(plan.batches.size()) + " parts.");
+    }
+    if (!plan.partlyReviewed.empty()) {
+      result.notes.push_back("Only the first part of " + listOf(plan.partlyReviewed) + " was reviewed: too large for one request.");
+    }
+    if (!plan.notReviewed.empty()) {
+      result.notes.push_back("Not reviewed by " + options_.displayName + " (over the limit of " +
+                             std::to_string(options_.maxCalls) + " requests): " + listOf(plan.notReviewed) + ".");
+    }
+    if (dropped > 0) {
+      result.notes.push_back(std::to_string(dropped) + (dropped == 1 ? " finding was" : " findings were") +
+                             " left out: outside the changed lines, repeated, or unreadable.");
+    }
+    return result;
+  }
+
+ private:
+  Availability ask() const {
+    std::lock_guard lock(probeMutex_);
+    const auto now = Clock::now();
+    if (!lastProbe_ || now - probedAt_ > kProbeLifetime) {
+      lastProbe_ = probe_();
+      probedAt_ = now;
+    }
+    return *lastProbe_;
+  }
+
+  AiProviderOptions options_;
+  AvailabilityProbe probe_;
+  std::unique_ptr<ModelClient> client_;
+  mutable std::mutex probeMutex_;
+  mutable std::optional<Availability> lastProbe_;
+  mutable Clock::time_point probedAt_{};
+};
+
+}  // namespace
+
+std::unique_ptr<review::Provider> makeAiProvider(AiProviderOptions options, AvailabilityProbe probe,
+                                                 std::unique_ptr<ModelClient> client) {
+  return std::make_unique<AiProvider>(std::move(options), std::move(probe), std::move(client));
+}
+
+}  // namespace kestrelwood::providers

@@ -1,0 +1,318 @@
+#include "service/providers/model/answer_reader.hpp"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
+
+#include "service/core/review_error.hpp"
+
+namespace kestrelwood::providers {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxFindings = 200;       // per answer; more is noise
+constexpr std::size_t kMaxTitle = 160;
+constexpr std::size_t kMaxText = 4000;
+constexpr std::size_t kMaxFixLines = 200;
+constexpr int kFixSearchDistance = 50;          // lines around the named line searched for the existing lines
+constexpr std::size_t kBalancedSpanTries = 8;   // '{' positions tried as the start of the document
+
+/// The answer's JSON document, by the first of these that parses into an
+/// object or array: the whole answer, each fenced block, the text from the
+/// first '{' to the last '}', the balanced span from each of the first few
+/// '{'. Each try is linear, and their number is bounded.
+std::vector<std::string_view> candidateDocuments(std::string_view answer) {
+  std::vector<std::string_view> candidates{answer};
+  for (std::size_t open = answer.find("```"); open != std::string_view::npos;) {
+    const auto bodyStart = answer.find('\n', open);
+    if (bodyStart == std::string_view::npos) break;
+    const auto close = answer.find("```", bodyStart);
+    candidates.push_back(answer.substr(bodyStart + 1, (close == std::string_view::npos ? answer.size() : close) - bodyStart - 1));
+    if (close == std::string_view::npos) break;
+    open = answer.find("```", close + 3);
+  }
+  const auto first = answer.find('{'), last = answer.rfind('}');
+  if (first != std::string_view::npos && last != std::string_view::npos && last > first) {
+    candidates.push_back(answer.substr(first, last - first + 1));
+  }
+  std::size_t start = first;
+  for (std::size_t tries = 0; start != std::string_view::npos && tries < kBalancedSpanTries; ++tries) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    std::size_t end = start;
+    for (; end < answer.size(); ++end) {
+      const char c = answer[end];
+      if (inString) {
+        if (escaped) escaped = false;
+        else if (c == '\\') escaped = true;
+        else if (c == '"') inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '{') {
+        ++depth;
+      } else if (c == '}' && --depth == 0) {
+        break;
+      }
+    }
+    if (end < answer.size()) candidates.push_back(answer.substr(start, end - start + 1));
+    start = answer.find('{', start + 1);
+  }
+  return candidates;
+}
+
+/// The findings list of a parsed document: its "findings" (or "issues",
+/// "suggestions") array, or the document itself when it is an array.
+const json* findingsOf(const json& document) {
+  if (document.is_array()) return &document;
+  if (!document.is_object()) return nullptr;
+  for (const char* name : {"findings", "issues", "suggestions"}) {
+    const auto found = document.find(name);
+    if (found != document.end() && found->is_array()) return &*found;
+  }
+  return nullptr;
+}
+
+std::string oneLine(std::string text, std::size_t limit) {
+  for (auto& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  const auto begin = text.find_first_not_of(' ');
+  const auto end = text.find_last_not_of(' ');
+  text = begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+  if (text.size() > limit) {
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+    text = text.substr(0, cut) + "…";
+  }
+  return text;
+}
+
+std::string stringField(const json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end()) return {};
+  if (found->is_string()) return found->get<std::string>();
+  if (found->is_number()) return found->dump();
+  return {};
+}
+
+int lineField(const json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end()) return 0;
+  if (found->is_number_integer() || found->is_number_unsigned()) {
+    const auto value = found->get<long long>();
+    return value > 0 && value < 100'000'000 ? static_cast<int>(value) : 0;
+  }
+  if (found->is_string()) {
+    const auto text = found->get<std::string>();
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return 0;
+    return std::stoi(text);
+  }
+  return 0;
+}
+
+/// A list of lines: an array of strings, or one string split at line breaks.
+std::optional<std::vector<std::string>> linesField(const json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || found->is_null()) return std::nullopt;
+  std::vector<std::string> lines;
+  const auto addSplit = [&](const std::string& text) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+  };
+  if (found->is_string()) {
+    addSplit(found->get<std::string>());
+  } else if (found->is_array()) {
+    for (const auto& item : *found) {
+      if (!item.is_string()) return std::nullopt;
+      addSplit(item.get<std::string>());
+    }
+  } else {
+    return std::nullopt;
+  }
+  for (auto& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  if (lines.size() > kMaxFixLines) return std::nullopt;
+  return lines;
+}
+
+review::Severity severityOf(std::string word) {
+  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (word == "high" || word == "critical" || word == "error" || word == "blocker" || word == "major") return review::Severity::High;
+  if (word == "low" || word == "info" || word == "minor" || word == "note" || word == "style" || word == "nit") return review::Severity::Low;
+  return review::Severity::Medium;
+}
+
+std::string categoryOf(const json& entry) {
+  std::string category = oneLine(stringField(entry, "category"), 40);
+  std::transform(category.begin(), category.end(), category.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::erase_if(category, [](unsigned char c) { return !(std::isalnum(c) || c == '-' || c == '_' || c == ' '); });
+  return category.empty() ? "general" : category;
+}
+
+std::string fenceLanguage(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+  static const std::map<std::string_view, std::string_view> languages = {
+      {"tf", "hcl"},   {"hcl", "hcl"},     {"yml", "yaml"}, {"yaml", "yaml"}, {"py", "python"}, {"js", "javascript"},
+      {"ts", "typescript"}, {"tsx", "tsx"}, {"go", "go"},   {"rs", "rust"},   {"java", "java"}, {"c", "c"},
+      {"h", "c"},      {"cpp", "cpp"},     {"cc", "cpp"},   {"hpp", "cpp"},   {"sh", "bash"},   {"json", "json"},
+      {"rb", "ruby"},  {"php", "php"},     {"cs", "csharp"}, {"kt", "kotlin"}, {"swift", "swift"}, {"sql", "sql"}};
+  const auto found = languages.find(extension);
+  return found == languages.end() ? std::string() : std::string(found->second);
+}
+
+/// The reviewed file a finding names: the path as given, or without a
+/// leading "./", "a/" or "b/" (diff prefixes a model may copy).
+const repository::FileChange* changedFile(const repository::ChangeSet& changes, std::string path) {
+  const auto lookup = [&](std::string_view candidate) -> const repository::FileChange* {
+    const auto found = std::lower_bound(changes.files.begin(), changes.files.end(), candidate,
+                                        [](const repository::FileChange& f, std::string_view p) { return f.path < p; });
+    if (found != changes.files.end() && found->path == candidate && found->kind != repository::ChangeKind::Deleted)
+      return &*found;
+    // The list is ordered by path; fall back to a scan should it not be.
+    for (const auto& file : changes.files) {
+      if (file.path == candidate && file.kind != repository::ChangeKind::Deleted) return &file;
+    }
+    return nullptr;
+  };
+  if (const auto* file = lookup(path)) return file;
+  for (const std::string_view prefix : {"./", "a/", "b/", "/"}) {
+    if (path.starts_with(prefix)) {
+      if (const auto* file = lookup(std::string_view(path).substr(prefix.size()))) return file;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<int> addedLineNumbers(const repository::FileChange& file) {
+  std::vector<int> numbers;
+  for (const auto& hunk : file.hunks)
+    for (const auto& line : hunk.lines)
+      if (line.kind == repository::LineKind::Added) numbers.push_back(line.newNumber);
+  return numbers;  // ascending: hunks and their lines are in file order
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  for (auto& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  return lines;
+}
+
+/// A fix when `existing` stands in the reviewed file at `line` or nearest
+/// to it (within kFixSearchDistance), and the lines it covers include an
+/// added line: the model's line number is a hint, the content decides.
+std::optional<review::Fix> locateFix(const repository::FileChange& file, const std::vector<int>& added, int line,
+                                     const std::vector<std::string>& existing, const std::vector<std::string>& improved) {
+  if (existing.empty() || improved.empty() || existing == improved) return std::nullopt;
+  const auto fileLines = linesOf(file.newText);
+  const auto matchesAt = [&](int start) {  // 1-based
+    if (start < 1 || static_cast<std::size_t>(start - 1) + existing.size() > fileLines.size()) return false;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+      if (fileLines[start - 1 + i] != existing[i]) return false;
+    }
+    const auto firstAdded = std::lower_bound(added.begin(), added.end(), start);
+    return firstAdded != added.end() && *firstAdded < start + static_cast<int>(existing.size());
+  };
+  for (int distance = 0; distance <= kFixSearchDistance; ++distance) {
+    for (const int start : {line - distance, line + distance}) {
+      if (matchesAt(start)) {
+        return review::Fix{start, existing, improved};
+      }
+      if (distance == 0) break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ModelAnswer readModelAnswer(std::string_view answer, const repository::ChangeSet& changes, std::string_view ruleSource) {
+  const json* list = nullptr;
+  json document;
+  for (const auto candidate : candidateDocuments(answer)) {
+    document = json::parse(candidate, nullptr, false);
+    if (!document.is_discarded() && (list = findingsOf(document))) break;
+  }
+  if (!list) {
+    throw review::ReviewError(review::ErrorKind::ProviderFailure,
+                              std::string(ruleSource) + " answered without a review in the expected JSON form; run the review again.");
+  }
+
+  ModelAnswer result;
+  if (document.is_object()) result.summary = oneLine(stringField(document, "summary"), kMaxText);
+
+  std::set<std::tuple<std::string, int, std::string>> seen;
+  std::map<const repository::FileChange*, std::vector<int>> addedByFile;
+  for (const auto& entry : *list) {
+    if (result.findings.size() == kMaxFindings) {
+      ++result.dropped;
+      continue;
+    }
+    const repository::FileChange* file = entry.is_object() ? changedFile(changes, stringField(entry, "file")) : nullptr;
+    if (!file) {
+      ++result.dropped;
+      continue;
+    }
+    auto& added = addedByFile.try_emplace(file, addedLineNumbers(*file)).first->second;
+    const int start = lineField(entry, "start_line") ? lineField(entry, "start_line") : lineField(entry, "line");
+    const int end = std::max(start, lineField(entry, "end_line"));
+    // The first added line within the lines the finding names.
+    const auto firstAdded = std::lower_bound(added.begin(), added.end(), start);
+    if (start == 0 || firstAdded == added.end() || *firstAdded > end) {
+      ++result.dropped;
+      continue;
+    }
+
+    review::Finding finding;
+    finding.file = file->path;
+    finding.line = *firstAdded;
+    finding.severity = severityOf(stringField(entry, "severity"));
+    finding.category = categoryOf(entry);
+    finding.ruleId = std::string(ruleSource) + "/" + finding.category;
+    finding.explanation = oneLine(stringField(entry, "explanation"), kMaxText);
+    finding.title = oneLine(stringField(entry, "title"), kMaxTitle);
+    if (finding.title.empty()) finding.title = oneLine(finding.explanation, 80);
+    if (finding.title.empty()) {
+      ++result.dropped;
+      continue;
+    }
+    std::string lowerTitle = finding.title;
+    std::transform(lowerTitle.begin(), lowerTitle.end(), lowerTitle.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!seen.emplace(finding.file, finding.line, lowerTitle).second) {
+      ++result.dropped;
+      continue;
+    }
+
+    const auto existing = linesField(entry, "existing_lines");
+    const auto improved = linesField(entry, "improved_lines");
+    if (improved && !improved->empty() && !(existing && *existing == *improved)) {
+      finding.suggestedLines = *improved;
+      finding.codeLanguage = fenceLanguage(file->path);
+    }
+    finding.recommendation = oneLine(stringField(entry, "recommendation"), kMaxText);
+    if (finding.recommendation.empty()) {
+      finding.recommendation = finding.suggestedLines.empty() ? "Review these lines." : "Change the lines as shown below.";
+    }
+    if (existing && improved) finding.fix = locateFix(*file, added, start, *existing, *improved);
+    result.findings.push_back(std::move(finding));
+  }
+  return result;
+}
+
+}  // namespace kestrelwood::providers

@@ -1,0 +1,237 @@
+#include "service/providers/process/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "service/core/file_descriptor.hpp"
+
+extern char** environ;
+
+namespace kestrelwood::providers {
+namespace {
+
+using std::chrono::steady_clock;
+
+struct Pipe {
+  FileDescriptor read, write;
+};
+
+Pipe makePipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+/// This process's environment with `changes` applied, as "NAME=value" texts.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; entry && *entry; ++entry) variables.emplace_back(*entry);
+  for (const auto& change : changes) {
+    const auto equals = change.find('=');
+    const std::string name = change.substr(0, equals);
+    std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+    if (equals != std::string::npos) variables.push_back(change);
+  }
+  return variables;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+/// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void becomeChild(int input, int output, int error, const char* directory, const char* executable,
+                              char* const* argv, char* const* envp, int reportFd) {
+  ::setpgid(0, 0);
+  // The service blocks its stop signals and ignores SIGPIPE; the program
+  // starts with neither.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &defaultAction, nullptr);
+
+  if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(error, 2) < 0) goto failed;
+  if (directory && ::chdir(directory) != 0) goto failed;
+  // Sockets of other requests are not marked close-on-exec: close every
+  // descriptor above the standard three except the exec-failure report,
+  // which is.
+  if (reportFd > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(reportFd - 1), 0u);
+  ::syscall(SYS_close_range, static_cast<unsigned>(reportFd + 1), ~0u, 0u);
+  ::execve(executable, argv, envp);
+failed:
+  const int code = errno;
+  [[maybe_unused]] auto written = ::write(reportFd, &code, sizeof code);
+  ::_exit(127);
+}
+
+/// Writes to a pipe whose reader may be gone, without SIGPIPE ending the
+/// process: the signal is blocked on this thread and a pending one taken.
+ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  const ssize_t written = ::write(fd, data, size);
+  if (written < 0 && errno == EPIPE) {
+    const timespec none{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+    }
+    errno = EPIPE;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return written;
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
+  Pipe input = makePipe(), output = makePipe(), error = makePipe(), report = makePipe();
+
+  std::vector<std::string> argumentTexts{request.executable};
+  argumentTexts.insert(argumentTexts.end(), request.arguments.begin(), request.arguments.end());
+  std::vector<std::string> environmentTexts = childEnvironment(request.environmentChanges);
+  std::vector<char*> argv = pointersTo(argumentTexts), envp = pointersTo(environmentTexts);
+  const char* directory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr;
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    becomeChild(input.read.get(), output.write.get(), error.write.get(), directory, request.executable.c_str(),
+                argv.data(), envp.data(), report.write.get());
+  }
+  ::setpgid(pid, pid);  // also here, so the group exists before any kill below
+  input.read = {};
+  output.write = {};
+  error.write = {};
+  report.write = {};
+
+  int startError = 0;
+  if (::read(report.read.get(), &startError, sizeof startError) == sizeof startError) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    throw std::system_error(startError, std::generic_category(), "cannot start " + request.executable);
+  }
+
+  ChildProcessResult result;
+  setNonBlocking(input.write.get());
+  setNonBlocking(output.read.get());
+  setNonBlocking(error.read.get());
+  std::size_t inputSent = 0;
+  if (request.standardInput.empty()) input.write = {};
+
+  bool exited = false;
+  int status = 0;
+  bool termSent = false;
+  steady_clock::time_point killAt{};
+  char buffer[65536];
+
+  const auto readInto = [&](FileDescriptor& fd, std::string& sink) {
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+      if (got > 0) {
+        const std::size_t room = request.outputLimit - std::min(request.outputLimit, sink.size());
+        if (static_cast<std::size_t>(got) > room) result.outputTruncated = true;
+        sink.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(got)));
+        continue;
+      }
+      if (got == 0 || (errno != EAGAIN && errno != EINTR)) fd = {};
+      return;
+    }
+  };
+
+  while (output.read || error.read || !exited) {
+    const auto now = steady_clock::now();
+    if (!termSent && now >= request.deadline) {
+      result.timedOut = true;
+      termSent = true;
+      ::kill(-pid, SIGTERM);
+      killAt = now + std::chrono::seconds(1);
+      input.write = {};
+    }
+    if (termSent && killAt != steady_clock::time_point{} && now >= killAt) {
+      ::kill(-pid, SIGKILL);
+      killAt = {};
+      // Whatever still holds the pipes open after SIGKILL left the group:
+      // stop reading from it.
+      if (exited) break;
+    }
+    if (!exited) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid) exited = true;
+    }
+    if (exited && !output.read && !error.read) break;
+
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (input.write) fds[count++] = {input.write.get(), POLLOUT, 0};
+    if (output.read) fds[count++] = {output.read.get(), POLLIN, 0};
+    if (error.read) fds[count++] = {error.read.get(), POLLIN, 0};
+    // Wake at least every 50 ms to notice the child's exit and the deadline.
+    auto wait = std::chrono::milliseconds(50);
+    ::poll(fds, count, static_cast<int>(wait.count()));
+
+    if (input.write) {
+      const ssize_t sent = writeQuietly(input.write.get(), request.standardInput.data() + inputSent,
+                                        request.standardInput.size() - inputSent);
+      if (sent > 0) inputSent += static_cast<std::size_t>(sent);
+      if (inputSent == request.standardInput.size() || (sent < 0 && errno != EAGAIN && errno != EINTR)) {
+        input.write = {};  // all sent (or the reader is gone): close it so the program sees the end
+      }
+    }
+    if (output.read) readInto(output.read, result.standardOutput);
+    if (error.read) readInto(error.read, result.standardError);
+  }
+  if (!exited) {
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::optional<std::string> findExecutable(std::string_view name) {
+  const auto runnable = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  };
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    return runnable(path) ? std::optional(path) : std::nullopt;
+  }
+  const char* searchPath = std::getenv("PATH");
+  std::string_view rest = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    // An empty entry or a relative one would make the service's own working
+    // directory part of the search: skip both.
+    if (!folder.empty() && folder.front() == '/') {
+      std::string path = std::string(folder) + "/" + std::string(name);
+      if (runnable(path)) return path;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace kestrelwood::providers

@@ -1,0 +1,172 @@
+#include "service/providers/model/ai_provider.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "service/core/review_error.hpp"
+#include "tests/service/change_builder.hpp"
+
+namespace kestrelwood::providers {
+namespace {
+
+using testing::fileChangeOf;
+
+/// A model client that records what it was shown and answers from a script.
+struct RecordingClient : ModelClient {
+  struct Log {
+    std::mutex mutex;
+    std::vector<ModelRequest> requests;
+  };
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::function<std::string(const ModelRequest&)> answer = [](const ModelRequest&) {
+    return std::string(R"({"summary": "Looks fine.", "findings": []})");
+  };
+
+  std::string complete(const ModelRequest& request) override {
+    std::lock_guard lock(log->mutex);
+    log->requests.push_back(request);
+    return answer(request);
+  }
+};
+
+struct Reviewer {
+  std::shared_ptr<RecordingClient::Log> log;
+  std::unique_ptr<review::Provider> provider;
+};
+
+Reviewer reviewerWith(AiProviderOptions options, std::function<std::string(const ModelRequest&)> answer = nullptr,
+                      AvailabilityProbe probe = [] { return Availability{true, ""}; }) {
+  auto client = std::make_unique<RecordingClient>();
+  if (answer) client->answer = std::move(answer);
+  auto log = client->log;
+  return {log, makeAiProvider(std::move(options), std::move(probe), std::move(client))};
+}
+
+const std::string kAwsKey = "AKIA" "QWERTYUIOPASDFGH";
+const std::string kKeyBody = "MIIEpAIBAAKCAQEA3Tz2mr7SZiAMfQyuvBjM2Y";
+
+repository::ChangeSet secretChange() {
+  repository::ChangeSet changes;
+  changes.workTree = "/tmp/repo";
+  changes.files.push_back(fileChangeOf("config/deploy.pem", {{true, "-----BEGIN OPENSSH PRIVATE KEY-----"},
+                                                            {true, kKeyBody},
+                                                            {true, "-----END OPENSSH PRIVATE KEY-----"}}));
+  const std::string keyLine = "AWS_ACCESS_KEY_ID=" + kAwsKey;
+  changes.files.push_back(fileChangeOf("deploy.sh", {{false, "#!/bin/sh"}, {true, keyLine}, {true, "aws s3 ls"}}));
+  return changes;
+}
+
+TEST(AiProvider, NoSecretReachesTheModelAndTheSecretsAreStillReported) {
+  auto [log, provider] = reviewerWith({"claude", "Claude Code"});
+  const auto changes = secretChange();
+  const auto result = provider->review({changes, {}});
+
+  ASSERT_EQ(log->requests.size(), 1u);
+  const auto& sent = log->requests[0];
+  for (const auto& text : {sent.instructions, sent.content}) {
+    EXPECT_EQ(text.find(kAwsKey), std::string::npos) << text;
+    EXPECT_EQ(text.find(kKeyBody), std::string::npos) << text;
+  }
+  EXPECT_NE(sent.content.find("### File: deploy.sh"), std::string::npos);
+
+  std::vector<std::string> reported;
+  for (const auto& finding : result.findings) reported.push_back(finding.file + ":" + finding.ruleId);
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "deploy.sh:secret-aws-access-key"), reported.end());
+  EXPECT_NE(std::find(reported.begin(), reported.end(), "config/deploy.pem:secret-private-key"), reported.end());
+  for (const auto& finding : result.findings) {
+    EXPECT_EQ(finding.explanation.find(kAwsKey), std::string::npos);
+  }
+  ASSERT_FALSE(result.notes.empty());
+  EXPECT_EQ(result.notes[0], "Claude Code: Looks fine.");
+}
+
+TEST(AiProvider, KeepsTheModelsCheckedFindingsAndCountsTheDropped) {
+  auto [log, provider] = reviewerWith({"gemini", "Gemini CLI"}, [](const ModelRequest&) {
+    return std::string(R"(```json
+{"summary": "Two notes.", "findings": [
+ {"file": "deploy.sh", "start_line": 3, "severity": "low", "category": "style", "title": "Quote the bucket",
+  "explanation": "x", "existing_lines": ["aws s3 ls"], "improved_lines": ["aws s3 ls \"s3://bucket\""]},
+ {"file": "deploy.sh", "start_line": 1, "title": "Unchanged shebang"},
+ {"file": "/etc/shadow", "start_line": 1, "title": "Outside"}]}
+```)");
+  });
+  const auto changes = secretChange();
+  const auto result = provider->review({changes, {}});
+  const auto found = std::find_if(result.findings.begin(), result.findings.end(),
+                                  [](const review::Finding& f) { return f.ruleId == "gemini/style"; });
+  ASSERT_NE(found, result.findings.end());
+  EXPECT_EQ(found->line, 3);
+  ASSERT_TRUE(found->fix);
+  EXPECT_EQ(found->fix->originalLines, (std::vector<std::string>{"aws s3 ls"}));
+  EXPECT_NE(std::find(result.notes.begin(), result.notes.end(),
+                      "2 findings were left out: outside the changed lines, repeated, or unreadable."),
+            result.notes.end());
+}
+
+TEST(AiProvider, SplitsALargeChangeAndNamesWhatWasLeftOut) {
+  repository::ChangeSet changes;
+  changes.workTree = "/tmp/repo";
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) texts.push_back("value_" + std::to_string(i) + " = " + std::string(100, 'v'));
+  for (const char* name : {"a.py", "b.py", "c.py", "d.py", "e.py"}) {
+    std::vector<testing::ChangeLine> lines;
+    for (const auto& text : texts) lines.push_back({true, text});
+    changes.files.push_back(fileChangeOf(name, lines));
+  }
+  AiProviderOptions options{"ollama", "Ollama (qwen)"};
+  options.tokenBudget = 2500;  // one file (about 1,800 tokens) per call
+  options.maxCalls = 3;
+  auto [log, provider] = reviewerWith(options, [](const ModelRequest& request) {
+    // Each call reports on the first file it was shown.
+    const auto start = request.content.find("### File: ") + 10;
+    const auto file = request.content.substr(start, request.content.find(' ', start) - start);  // "a.py (new file)"
+    return R"({"findings": [{"file": ")" + file + R"(", "start_line": 2, "title": "Seen"}]})";
+  });
+  const auto result = provider->review({changes, {}});
+
+  ASSERT_EQ(log->requests.size(), 3u);
+  EXPECT_NE(log->requests[0].content.find("Part 1 of 3"), std::string::npos);
+  EXPECT_EQ(result.findings.size(), 3u);
+  const std::string notes = [&] {
+    std::string all;
+    for (const auto& note : result.notes) all += note + "\n";
+    return all;
+  }();
+  EXPECT_NE(notes.find("reviewed in 3 parts"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("Not reviewed by Ollama (qwen) (over the limit of 3 requests): d.py, e.py."), std::string::npos)
+      << notes;
+  // Every call shares one deadline.
+  EXPECT_EQ(log->requests[0].deadline, log->requests[2].deadline);
+}
+
+TEST(AiProvider, AModelFailureFailsTheReview) {
+  auto [log, provider] = reviewerWith({"codex", "Codex CLI"}, [](const ModelRequest&) -> std::string {
+    throw review::ReviewError(review::ErrorKind::ProviderFailure, "codex is not signed in: run `codex login` in a terminal.");
+  });
+  const auto changes = secretChange();
+  try {
+    provider->review({changes, {}});
+    FAIL() << "no failure";
+  } catch (const review::ReviewError& error) {
+    EXPECT_EQ(error.kind(), review::ErrorKind::ProviderFailure);
+    EXPECT_STREQ(error.what(), "codex is not signed in: run `codex login` in a terminal.");
+  }
+  const auto unreadable = reviewerWith({"codex", "Codex CLI"}, [](const ModelRequest&) { return std::string("Sorry."); });
+  EXPECT_THROW(unreadable.provider->review({changes, {}}), review::ReviewError);
+}
+
+TEST(AiProvider, NamesTheReasonWhileUnavailableAndAsksTheProbeSparingly) {
+  int probes = 0;
+  auto reviewer = reviewerWith({"claude", "Claude Code"}, nullptr, [&probes] {
+    ++probes;
+    return Availability{false, "not signed in"};
+  });
+  EXPECT_EQ(reviewer.provider->name(), "Claude Code (not signed in)");
+  EXPECT_FALSE(reviewer.provider->available());
+  EXPECT_EQ(reviewer.provider->type(), "claude");
+  EXPECT_EQ(probes, 1);
+}
+
+}  // namespace
+}  // namespace kestrelwood::providers
