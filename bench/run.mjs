@@ -31,6 +31,7 @@ import * as esbuild from 'esbuild';
 import { startDisplay } from '../tests/native/desktop.mjs';
 import { startFakeReviewService } from '../tests/fixtures/fake-review-service.mjs';
 import { runServiceBench } from './service/reviewBench.mjs';
+import { runAiReviewBench } from './service/aiReviewBench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -622,6 +623,9 @@ async function main() {
       out,
     });
     checks.push(...service.checks);
+    out('');
+    const ai = await runAiReviewBench({ buildDir: BUILD, build: !flag('--no-build'), out });
+    checks.push(...ai.checks);
   }
 
   out('\n## Targets');

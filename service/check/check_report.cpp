@@ -1,0 +1,53 @@
+#include "service/check/check_report.hpp"
+
+namespace kestrelwood::check {
+namespace {
+
+/// Higher is worse.
+int rank(review::Severity severity) {
+  switch (severity) {
+    case review::Severity::High:
+      return 3;
+    case review::Severity::Medium:
+      return 2;
+    case review::Severity::Low:
+      return 1;
+  }
+  return 2;
+}
+
+}  // namespace
+
+review::Severity severityOf(const std::string& word) {
+  if (word == "high") return review::Severity::High;
+  if (word == "low") return review::Severity::Low;
+  return review::Severity::Medium;
+}
+
+CheckReport makeCheckReport(api::ReviewOutcome outcome, std::string provider, std::string workTree,
+                            review::Severity failOn) {
+  CheckReport report;
+  report.summary = std::move(outcome.summary);
+  report.findings = std::move(outcome.suggestions);
+  report.provider = std::move(provider);
+  report.workTree = std::move(workTree);
+  report.failOn = failOn;
+  for (const auto& finding : report.findings) {
+    const review::Severity severity = severityOf(finding.severity);
+    switch (severity) {
+      case review::Severity::High:
+        ++report.counts.high;
+        break;
+      case review::Severity::Medium:
+        ++report.counts.medium;
+        break;
+      case review::Severity::Low:
+        ++report.counts.low;
+        break;
+    }
+    if (rank(severity) >= rank(failOn)) ++report.atOrAboveFailOn;
+  }
+  return report;
+}
+
+}  // namespace kestrelwood::check

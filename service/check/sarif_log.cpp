@@ -1,0 +1,127 @@
+#include "service/check/sarif_log.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/check/plain_message.hpp"
+#include "service/check/uri_reference.hpp"
+
+namespace kestrelwood::check {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSourceRoot = "%SRCROOT%";
+
+const char* sarifLevel(review::Severity severity) {
+  switch (severity) {
+    case review::Severity::High:
+      return "error";
+    case review::Severity::Medium:
+      return "warning";
+    case review::Severity::Low:
+      return "note";
+  }
+  return "warning";
+}
+
+/// GitHub code scanning ranks security results by this score (0.0 to 10.0):
+/// 7.0 and above shows as high, 4.0 to 6.9 as medium, below as low.
+const char* securitySeverityScore(review::Severity severity) {
+  switch (severity) {
+    case review::Severity::High:
+      return "8.0";
+    case review::Severity::Medium:
+      return "5.5";
+    case review::Severity::Low:
+      return "3.0";
+  }
+  return "5.5";
+}
+
+bool worse(review::Severity a, review::Severity b) { return static_cast<int>(a) < static_cast<int>(b); }
+
+std::string ruleIdOf(const api::Suggestion& finding) {
+  if (!finding.ruleId.empty()) return finding.ruleId;
+  return finding.category.empty() ? "finding" : finding.category;
+}
+
+/// One rule per id, built up as its findings are met.
+struct RuleFacts {
+  std::string id;
+  std::string title;  // the findings' shared title; empty when they differ
+  bool titlesDiffer = false;
+  std::string category;
+  review::Severity worst = review::Severity::Low;
+};
+
+json ruleDescriptor(const RuleFacts& rule) {
+  std::string description = rule.titlesDiffer || rule.title.empty() ? "Findings of " + rule.id : rule.title;
+  json properties = json::object();
+  if (!rule.category.empty()) properties["tags"] = json::array({rule.category});
+  if (rule.category == "security") properties["security-severity"] = securitySeverityScore(rule.worst);
+  json descriptor = {{"id", rule.id},
+                     {"shortDescription", {{"text", description}}},
+                     {"defaultConfiguration", {{"level", sarifLevel(rule.worst)}}}};
+  if (!properties.empty()) descriptor["properties"] = std::move(properties);
+  return descriptor;
+}
+
+json resultLocations(const api::Suggestion& finding) {
+  json locations = json::array();
+  if (finding.file.empty()) return locations;
+  json physical = {{"artifactLocation", {{"uri", percentEncodePath(finding.file)}, {"uriBaseId", kSourceRoot}}}};
+  if (finding.line > 0) physical["region"] = {{"startLine", finding.line}};
+  locations.push_back({{"physicalLocation", std::move(physical)}});
+  return locations;
+}
+
+}  // namespace
+
+json renderSarifLog(const CheckReport& report) {
+  std::vector<RuleFacts> rules;
+  std::map<std::string, std::size_t> ruleIndex;
+  json results = json::array();
+
+  for (const auto& finding : report.findings) {
+    const std::string id = ruleIdOf(finding);
+    const review::Severity severity = severityOf(finding.severity);
+    auto [found, isNew] = ruleIndex.try_emplace(id, rules.size());
+    if (isNew) {
+      rules.push_back({id, finding.title, false, finding.category, severity});
+    } else {
+      RuleFacts& rule = rules[found->second];
+      if (rule.title != finding.title) rule.titlesDiffer = true;
+      if (worse(severity, rule.worst)) rule.worst = severity;
+    }
+
+    json result = {{"ruleId", id},
+                   {"ruleIndex", found->second},
+                   {"level", sarifLevel(severity)},
+                   {"message", {{"text", plainMessage(finding)}, {"markdown", finding.message}}}};
+    if (json locations = resultLocations(finding); !locations.empty()) result["locations"] = std::move(locations);
+    if (!finding.category.empty()) result["properties"] = {{"category", finding.category}};
+    results.push_back(std::move(result));
+  }
+
+  json ruleDescriptors = json::array();
+  for (const auto& rule : rules) ruleDescriptors.push_back(ruleDescriptor(rule));
+
+  json run = {
+      {"tool",
+       {{"driver",
+         {{"name", "kestrelwood-review"},
+          {"version", KESTRELWOOD_VERSION},
+          {"semanticVersion", KESTRELWOOD_VERSION},
+          {"rules", std::move(ruleDescriptors)}}}}},
+      {"invocations", json::array({{{"executionSuccessful", true}}})},
+      {"results", std::move(results)},
+      {"properties", {{"summary", report.summary}, {"provider", report.provider}}},
+  };
+  if (!report.workTree.empty()) run["originalUriBaseIds"] = {{kSourceRoot, {{"uri", folderFileUri(report.workTree)}}}};
+
+  return {{"$schema", kSarifSchemaUri}, {"version", "2.1.0"}, {"runs", json::array({std::move(run)})}};
+}
+
+}  // namespace kestrelwood::check
