@@ -23,6 +23,9 @@ namespace {
 
 using std::chrono::steady_clock;
 
+/// How long the output may stay open once the program itself has ended.
+constexpr auto kLingerAfterExit = std::chrono::seconds(2);
+
 struct Pipe {
   FileDescriptor read, write;
 };
@@ -139,8 +142,14 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
 
   bool exited = false;
   int status = 0;
-  bool termSent = false;
-  steady_clock::time_point killAt{};
+  bool termSent = false, killSent = false;
+  // When the rest of the group gets SIGKILL: a second after the deadline's
+  // SIGTERM, or a short while after the program itself ended while
+  // something it started still holds its output open.
+  std::optional<steady_clock::time_point> killAt;
+  const auto killNoLaterThan = [&](steady_clock::time_point when) {
+    if (!killAt || when < *killAt) killAt = when;
+  };
   char buffer[65536];
 
   const auto readInto = [&](FileDescriptor& fd, std::string& sink) {
@@ -157,27 +166,33 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
     }
   };
 
-  while (output.read || error.read || !exited) {
+  for (;;) {
     const auto now = steady_clock::now();
-    if (!termSent && now >= request.deadline) {
+    if (!exited && !termSent && now >= request.deadline) {
       result.timedOut = true;
       termSent = true;
       ::kill(-pid, SIGTERM);
-      killAt = now + std::chrono::seconds(1);
+      killNoLaterThan(now + std::chrono::seconds(1));
       input.write = {};
     }
-    if (termSent && killAt != steady_clock::time_point{} && now >= killAt) {
-      ::kill(-pid, SIGKILL);
-      killAt = {};
-      // Whatever still holds the pipes open after SIGKILL left the group:
-      // stop reading from it.
-      if (exited) break;
-    }
-    if (!exited) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) exited = true;
+    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      // A process left behind in the group (a daemon holding the output)
+      // must not keep the finished program's answer waiting for the deadline.
+      killNoLaterThan(std::min(now + kLingerAfterExit, std::max(now, request.deadline)));
     }
     if (exited && !output.read && !error.read) break;
+    if (killAt && !killSent && now >= *killAt) {
+      ::kill(-pid, SIGKILL);
+      killSent = true;
+    }
+    if (exited && killSent) {
+      // The group is gone; whatever still holds the pipes left it and is
+      // not followed: take what is already there and stop.
+      if (output.read) readInto(output.read, result.standardOutput);
+      if (error.read) readInto(error.read, result.standardError);
+      break;
+    }
 
     pollfd fds[3];
     nfds_t count = 0;

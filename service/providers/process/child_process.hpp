@@ -35,7 +35,9 @@ struct ChildProcessResult {
 
 /// Runs the request and waits for the program and for its output to close.
 /// At the deadline the process group gets SIGTERM, then SIGKILL a second
-/// later; children that left the group are not followed. The child inherits
+/// later; children that left the group are not followed. Once the program
+/// has ended, the rest of its group gets SIGKILL after 2 s if it still holds
+/// the output open. `deadline` must be set: a default one has passed. The child inherits
 /// no descriptor but its three standard ones. Throws std::system_error when
 /// the program cannot be started (ENOENT, EACCES, ...).
 /// Thread: safe to call from several threads at once.

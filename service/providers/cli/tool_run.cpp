@@ -1,0 +1,280 @@
+#include "service/providers/cli/tool_run.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "service/core/review_error.hpp"
+#include "service/core/rules/masking.hpp"
+
+namespace kestrelwood::providers {
+namespace {
+
+constexpr std::size_t kExcerptBytes = 200;
+constexpr std::size_t kQuoteWindow = 24;
+
+/// A fresh, empty, private folder for one run, removed with all the tool
+/// left in it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view program) {
+    std::error_code error;
+    auto base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / ("kestrelwood-" + std::string(program) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+      failTool(std::string(program) + " was not run: no temporary folder could be made in " + base.string() + " (" +
+               std::generic_category().message(errno) + ").");
+    }
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class ToolClient : public ModelClient {
+ public:
+  explicit ToolClient(std::function<ToolCommand()> makeCommand) : makeCommand_(std::move(makeCommand)) {}
+  std::string complete(const ModelRequest& request) override { return runToolForAnswer(makeCommand_(), request); }
+
+ private:
+  std::function<ToolCommand()> makeCommand_;
+};
+
+std::string secondsText(Clock::duration duration) {
+  const auto seconds = std::max<long long>(1, std::chrono::round<std::chrono::seconds>(duration).count());
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+/// The usual name of a signal that ends a program, else its number.
+std::string signalName(int signal) {
+  static constexpr std::pair<int, const char*> kNames[] = {
+      {SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"},
+      {SIGILL, "SIGILL"},   {SIGFPE, "SIGFPE"},   {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},   {SIGPIPE, "SIGPIPE"}};
+  for (const auto& [number, name] : kNames) {
+    if (number == signal) return name;
+  }
+  return std::to_string(signal);
+}
+
+/// Length of the UTF-8 sequence starting at `text[at]`, or 0 when it is
+/// not a valid one.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+/// One line made printable: terminal escape sequences and control
+/// characters dropped, invalid UTF-8 replaced (the sentence travels in JSON).
+std::string printable(std::string_view line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == 0x1B) {
+      ++i;
+      if (i < line.size() && line[i] == '[') {  // CSI: parameters, then one final byte
+        ++i;
+        while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+        ++i;
+      } else if (i < line.size() && line[i] == ']') {  // OSC: up to BEL or ESC '\'
+        while (i < line.size() && line[i] != '\a' && line[i] != 0x1B) ++i;
+        i += (i < line.size() && line[i] == 0x1B) ? 2 : 1;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    if (c == '\t') {
+      out += ' ';
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8Length(line, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    out.append(line.substr(i, length));
+    i += length;
+  }
+  const auto first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+bool quotesChange(std::string_view excerpt, std::string_view change) {
+  if (excerpt.size() < kQuoteWindow || change.size() < kQuoteWindow) return false;
+  for (std::size_t at = 0; at + kQuoteWindow <= excerpt.size(); ++at) {
+    if (change.find(excerpt.substr(at, kQuoteWindow)) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void failTool(const std::string& sentence) { throw review::ReviewError(review::ErrorKind::ProviderFailure, sentence); }
+
+std::string runToolForAnswer(const ToolCommand& command, const ModelRequest& request) {
+  const auto start = Clock::now();
+  const std::string& program = command.program;
+  if (request.deadline <= start) failTool(program + " was not asked: the review's time limit had already passed.");
+  const auto executable = findExecutable(program);
+  if (!executable) failTool(program + " is not installed: it is not on the review service's PATH.");
+
+  ScratchFolder folder(program);
+  ChildProcessRequest child;
+  child.executable = *executable;
+  child.arguments = command.arguments;
+  child.standardInput = request.instructions + "\n\n" + request.content;
+  child.workingDirectory = folder.path();
+  child.environmentChanges = {"NO_COLOR=1"};
+  child.deadline = request.deadline;
+  child.outputLimit = kToolOutputLimit;
+
+  ChildProcessResult run;
+  try {
+    run = runChildProcess(child);
+  } catch (const std::system_error& error) {
+    failTool(program + " could not be started (" + error.code().message() + "): check the program at " + *executable +
+             ".");
+  }
+  if (run.timedOut) failTool(program + " did not answer within " + secondsText(request.deadline - start) + ".");
+  if (run.signal != 0) failTool(program + " was ended by signal " + signalName(run.signal) + " before it answered.");
+  return command.read(run, request.content);
+}
+
+std::unique_ptr<ModelClient> makeToolClient(std::function<ToolCommand()> makeCommand) {
+  return std::make_unique<ToolClient>(std::move(makeCommand));
+}
+
+std::optional<ChildProcessResult> runStatusCommand(const std::string& executable,
+                                                   const std::vector<std::string>& arguments) {
+  ChildProcessRequest child;
+  child.executable = executable;
+  child.arguments = arguments;
+  child.workingDirectory = "/";
+  child.environmentChanges = {"NO_COLOR=1"};
+  child.deadline = Clock::now() + kStatusTimeLimit;
+  child.outputLimit = 64u << 10;
+  try {
+    return runChildProcess(child);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+Availability probeWithStatusCommand(std::string_view program, const std::vector<std::string>& arguments,
+                                    const std::function<bool(const ChildProcessResult&)>& signedIn) {
+  const auto executable = findExecutable(program);
+  if (!executable) return {false, "not installed"};
+  const auto run = runStatusCommand(*executable, arguments);
+  if (!run) return {false, "cannot be started"};
+  if (run->timedOut) return {false, "not responding"};
+  if (!signedIn(*run)) return {false, "not signed in"};
+  return {true, ""};
+}
+
+std::optional<nlohmann::json> findJsonDocument(std::string_view text) {
+  using nlohmann::json;
+  const auto parsed = [](std::string_view candidate) -> std::optional<json> {
+    json document = json::parse(candidate.begin(), candidate.end(), nullptr, false);
+    if (document.is_discarded() || !(document.is_object() || document.is_array())) return std::nullopt;
+    return document;
+  };
+  if (auto whole = parsed(text)) return whole;
+  const auto open = text.find('{');
+  const auto close = text.rfind('}');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  if (auto span = parsed(text.substr(open, close - open + 1))) return span;
+  // Several documents or stray text between them: the last line that is an
+  // object on its own.
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto start = text.rfind('\n', end - 1);
+    const auto from = start == std::string_view::npos ? 0 : start + 1;
+    const auto line = text.substr(from, end - from);
+    if (line.find('{') != std::string_view::npos) {
+      if (auto document = parsed(line)) return document;
+    }
+    if (start == std::string_view::npos) break;
+    end = start;
+  }
+  return std::nullopt;
+}
+
+std::string stringMember(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool trueMember(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return false;
+  const auto found = object.find(key);
+  return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+bool containsWord(std::string_view text, std::string_view word) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+std::string messageExcerpt(std::string_view message, std::string_view change) {
+  std::string line;
+  for (std::size_t from = 0; from < message.size() && line.empty();) {
+    const auto end = std::min(message.find('\n', from), message.size());
+    line = printable(message.substr(from, end - from));
+    from = end + 1;
+  }
+  if (line.size() > kExcerptBytes) {
+    std::size_t cut = kExcerptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line = line.substr(0, cut) + "…";
+  }
+  if (quotesChange(line, change)) return "its message quotes the change under review and is not repeated here";
+  return rules::maskSecrets(line);
+}
+
+std::string failedSentence(std::string_view program, int exitStatus, const std::string& excerpt) {
+  std::string sentence = std::string(program) + " failed";
+  if (exitStatus != 0) sentence += " (exit status " + std::to_string(exitStatus) + ")";
+  return excerpt.empty() ? sentence + " and gave no reason." : sentence + ": " + excerpt;
+}
+
+std::string unreadableSentence(std::string_view program, const ChildProcessResult& run) {
+  const std::string name(program);
+  if (run.outputTruncated) {
+    return name + " printed more than " + std::to_string(kToolOutputLimit >> 20) +
+           " MiB without an answer the service can read.";
+  }
+  if (isBlank(run.standardOutput)) return name + " gave an empty answer.";
+  return name + " printed output the service cannot read: check that " + name + " is up to date.";
+}
+
+}  // namespace kestrelwood::providers
