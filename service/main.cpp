@@ -2,6 +2,7 @@
 // builds the endpoints and serves them on 127.0.0.1 until SIGINT or SIGTERM,
 // then ends with status 0. A bad command line ends with 2, a port that
 // cannot be bound (or a service that cannot be built) with 1.
+// `kestrelwood-review check ...` runs one review for a pipeline instead.
 #include <pthread.h>
 #include <signal.h>
 
@@ -10,16 +11,27 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "service/check/check_command.hpp"
 #include "service/core/api/review_service_api.hpp"
 #include "service/http/command_line.hpp"
 #include "service/http/review_server.hpp"
+#include "service/providers/provider_catalog.hpp"
 
 namespace {
 
 using namespace kestrelwood;
+
+/// Every shipped provider, from the settings file and the environment; what
+/// is wrong with the settings goes to standard error (never a key).
+providers::ProviderCatalog shippedProviders() {
+  const auto settings = providers::loadServiceSettings();
+  for (const auto& warning : settings.warnings) std::fprintf(stderr, "%s: %s\n", http::kProgramName.data(), warning.c_str());
+  return providers::makeShippedProviders(settings);
+}
 
 int serve(const http::ServiceOptions& options) {
   // The stop signals are blocked in every thread (all are started after
@@ -35,7 +47,8 @@ int serve(const http::ServiceOptions& options) {
 
   std::unique_ptr<api::ServiceApi> api;
   try {
-    api = api::makeReviewServiceApi();
+    auto catalog = shippedProviders();
+    api = api::makeReviewServiceApi(std::move(catalog.providers), std::move(catalog.autoOrder));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: cannot start: %s\n", http::kProgramName.data(), error.what());
     return 1;
@@ -78,6 +91,16 @@ int serve(const http::ServiceOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "check") {
+    signal(SIGPIPE, SIG_IGN);
+    return check::runCheckCommand(
+        std::vector<std::string>(argv + 2, argv + argc),
+        [] {
+          auto catalog = shippedProviders();
+          return check::CheckProviders{std::move(catalog.providers), std::move(catalog.autoOrder)};
+        },
+        stdout, stderr);
+  }
   const http::CommandLine commandLine = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case http::CommandLine::Action::ShowHelp:

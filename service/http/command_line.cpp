@@ -87,6 +87,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "Usage: kestrelwood-review [--port N] [--allow-origin ORIGIN]... [--help] [--version]\n"
+         "       kestrelwood-review check --repo DIR --base BRANCH [options]   (see check --help)\n"
          "\n"
          "The local review service of Kestrelwood. Start it in a terminal and leave it\n"
          "running while you use the Kestrelwood window; stop it with Ctrl+C.\n"
@@ -95,6 +96,11 @@ std::string usageText() {
          "Kestrelwood page with JSON: GET /health, GET /providers, POST /validate-repo,\n"
          "POST /branches, POST /review and POST /apply-suggestion. Requests from other\n"
          "web pages are refused. Each request is logged as one line on standard error.\n"
+         "\n"
+         "Reviewers: the claude, gemini and codex tools when signed in, Ollama, an\n"
+         "OpenAI-compatible endpoint or the Anthropic API when configured in\n"
+         "~/.config/kestrelwood/review.json, and the offline rules with the installed\n"
+         "linters. `check` runs one review without the server, for pipelines.\n"
          "\n"
          "Options:\n"
          "  --port N               listen on 127.0.0.1:N instead of 3030\n"

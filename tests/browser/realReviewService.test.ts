@@ -1,5 +1,5 @@
 // The built page in Chromium against the real review service (not the
-// stand-in): start-up checks, a real repository validated and its branches
+// stand-in), on a machine without AI tools or model servers: start-up checks, a real repository validated and its branches
 // listed, a review of it drawn as cards, and a fix applied to the file.
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -57,6 +57,12 @@ describe('the page against the real review service', () => {
     expect(await shownOption(view.baseSelect)).toEqual({ value: 'main', text: 'main' });
     expect((await optionsOf(view.providerSelect)).map((option) => [option.value, option.text, option.disabled])).toEqual([
       ['auto', '🤖 Auto (Use best available)', false],
+      ['claude', '🧠 Claude Code (not installed) (Not Available)', true],
+      ['gemini', '💎 Gemini CLI (not installed) (Not Available)', true],
+      ['codex', '🤖 Codex CLI (not installed) (Not Available)', true],
+      ['ollama', '🔧 Ollama (qwen2.5-coder:7b) (not running) (Not Available)', true],
+      ['openai', '🔧 OpenAI-compatible (not configured) (Not Available)', true],
+      ['anthropic', '🔧 Anthropic API (claude-sonnet-4-5) (no API key) (Not Available)', true],
       ['local', '🔧 Kestrelwood rules (offline) ', false],
     ]);
     expect(await view.providerStatus.textContent()).toBe('Available: Kestrelwood rules (offline)');

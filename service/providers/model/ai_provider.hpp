@@ -11,6 +11,7 @@
 
 #include "service/core/review/provider.hpp"
 #include "service/providers/model/model_client.hpp"
+#include "service/providers/settings/service_settings.hpp"
 
 namespace kestrelwood::providers {
 
@@ -22,6 +23,18 @@ struct AiProviderOptions {
   std::chrono::seconds timeLimit{270};  // for all of one review's calls
   std::size_t answerTokens = 8192;
 };
+
+/// The options the settings give every AI reviewer: budget, calls and the
+/// review's time limit.
+inline AiProviderOptions aiProviderOptions(const ServiceSettings& settings, std::string type, std::string displayName) {
+  AiProviderOptions options;
+  options.type = std::move(type);
+  options.displayName = std::move(displayName);
+  options.tokenBudget = settings.tokenBudget;
+  options.maxCalls = settings.maxCalls;
+  options.timeLimit = settings.reviewTimeLimit;
+  return options;
+}
 
 /// Asked at most every few seconds: /providers and a review ask in turn.
 using AvailabilityProbe = std::function<Availability()>;
