@@ -57,8 +57,15 @@ CheckReport runCheck(const CheckOptions& options, const api::ProviderRegistry& p
   // The fixes are remembered for an apply that a check never makes.
   apply::FixRegistry fixes(1);
   api::ReviewRunner runner(providers, fixes);
-  api::ReviewOutcome outcome =
-      runner.run({workTree, options.baseBranch, options.targetBranch, options.projectType, providerType});
+  api::ReviewOutcome outcome;
+  try {
+    outcome = runner.run({workTree, options.baseBranch, options.targetBranch, options.projectType, providerType});
+  } catch (const review::ReviewError& error) {
+    // A branch with no change holds nothing unreviewed: the check passes
+    // with the reason as its summary, so a pipeline on it does not fail.
+    if (error.kind() != review::ErrorKind::NothingToReview) throw;
+    outcome.summary = error.what();
+  }
   return makeCheckReport(std::move(outcome), providerType, workTree, options.failOn);
 }
 

@@ -8,6 +8,7 @@ namespace kestrelwood::review {
 
 enum class ErrorKind {
   BadRequest,       // the request cannot be served as asked (status 400)
+  NothingToReview,  // the target holds no change against the base (status 400; a pipeline check passes)
   ProviderFailure,  // the reviewer failed (status 500)
 };
 

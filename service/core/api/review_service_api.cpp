@@ -33,7 +33,7 @@ class ReviewServiceApi final : public ServiceApi {
     try {
       return {200, (this->*route->second.handler)(body)};
     } catch (const review::ReviewError& error) {
-      const int status = error.kind() == review::ErrorKind::BadRequest ? 400 : 500;
+      const int status = error.kind() == review::ErrorKind::ProviderFailure ? 500 : 400;
       // The page reads `error` of a failed review and `message` of a failed apply.
       json failure = errorBody(error.what());
       if (path == "/apply-suggestion") failure = {{"success", false}, {"message", error.what()}, {"error", error.what()}};

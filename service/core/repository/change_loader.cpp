@@ -25,6 +25,8 @@ namespace kestrelwood::repository {
 namespace {
 
 using review::badRequest;
+using review::ErrorKind;
+using review::ReviewError;
 
 // ---------------------------------------------------------------------------
 // The two ends of the range
@@ -95,11 +97,12 @@ ReviewedCommit resolveTarget(git_repository* repo, const HeadState& head, const 
 
 [[noreturn]] void refuseNothingToReview(const ReviewedCommit& base, const ReviewedCommit& target) {
   if (base.name == target.name) {
-    throw badRequest("The base branch and the target branch are both " + quoted(base.name) +
-                     ", so there is nothing to review. Choose a different base branch.");
+    throw ReviewError(ErrorKind::NothingToReview, "The base branch and the target branch are both " + quoted(base.name) +
+                                                      ", so there is nothing to review. Choose a different base branch.");
   }
-  throw badRequest("The branches " + quoted(base.name) + " and " + quoted(target.name) +
-                   " point at the same commit, so there is nothing to review. Choose a different base branch.");
+  throw ReviewError(ErrorKind::NothingToReview,
+                    "The branches " + quoted(base.name) + " and " + quoted(target.name) +
+                        " point at the same commit, so there is nothing to review. Choose a different base branch.");
 }
 
 bool sameEnds(const ReviewedCommit& base, const ReviewedCommit& target) {

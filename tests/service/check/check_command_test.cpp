@@ -201,6 +201,20 @@ TEST(CheckCommand, ReviewsThatCannotRunEndWithStatusTwoAndOneSentence) {
   }
 }
 
+TEST(CheckCommand, ABranchWithoutChangesPassesWithTheReason) {
+  GitFixture repo;
+  repo.write("main.tf", kBaseTerraform);
+  repo.commitAll("web");
+  repo.git({"branch", "release"});
+  const CommandResult result =
+      checkOffline({"--repo", repo.top(), "--base", "main", "--target", "release", "--format", "json"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  const json report = json::parse(result.out);
+  EXPECT_NE(report["summary"].get<std::string>().find("nothing to review"), std::string::npos) << result.out;
+  EXPECT_TRUE(report["findings"].empty());
+}
+
 TEST(CheckCommand, AReportThatCannotBeWrittenIsStatusTwo) {
   const CheckRepository fixture(
       std::vector<std::pair<std::string, std::string>>{{"README.md", "# web\n\nServes the site.\n"}});

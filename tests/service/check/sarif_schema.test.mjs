@@ -131,10 +131,18 @@ test('a check with findings writes a valid SARIF 2.1.0 log that code scanning ca
 });
 
 test('a check without findings writes a valid log with no results; one that cannot run writes none', () => {
-  const run = check('--format=sarif', '--base', 'main', '--target', 'main');
-  assert.equal(run.status, 2);
-  assert.equal(run.stdout, '');
-  assert.match(run.stderr, /^kestrelwood-review check: .*nothing to review/);
+  const failed = check('--format=sarif', '--base', 'develop', '--target', 'main');
+  assert.equal(failed.status, 2);
+  assert.equal(failed.stdout, '');
+  assert.match(failed.stderr, /^kestrelwood-review check: .*no branch named "develop"/);
+
+  // A branch with no change: nothing unreviewed, so it passes with an empty log.
+  const unchanged = check('--format=sarif', '--base', 'main', '--target', 'main');
+  assert.equal(unchanged.status, 0, unchanged.stderr);
+  const empty = JSON.parse(unchanged.stdout);
+  assert.ok(validateSarif(empty), schemaErrors());
+  assert.deepEqual(empty.runs[0].results, []);
+  assert.match(empty.runs[0].properties.summary, /nothing to review/);
 
   git('checkout', '-q', '-b', 'docs-only', 'main');
   write('README.md', '# web\n\nServes the site.\n');

@@ -537,6 +537,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "The branch \"fresh\" has no commits yet"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RangeRefusal, NoChangeIsItsOwnKindAndOtherRefusalsAreNot) {
+  GitFixture repo("trunk");
+  repo.write("a.txt", "a\n");
+  repo.commitAll("a");
+  repo.git({"branch", "copy"});
+  const auto kindOf = [&](const std::string& base, const std::string& target) {
+    try {
+      loadChangeSet(repo.top(), base, target);
+    } catch (const review::ReviewError& error) {
+      return error.kind();
+    }
+    return review::ErrorKind::ProviderFailure;  // not refused at all
+  };
+  EXPECT_EQ(kindOf("trunk", "copy"), review::ErrorKind::NothingToReview);
+  EXPECT_EQ(kindOf("trunk", ""), review::ErrorKind::NothingToReview);
+  EXPECT_EQ(kindOf("nope", "copy"), review::ErrorKind::BadRequest);
+}
+
 TEST(RangeRefusal, ARepositoryWithoutCommits) {
   GitFixture repo;
   repo.write("a.txt", "a\n");
