@@ -30,6 +30,7 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { startDisplay } from '../tests/native/desktop.mjs';
 import { startFakeReviewService } from '../tests/fixtures/fake-review-service.mjs';
+import { fmt, group, median, ratio, verdict } from './figures.mjs';
 import { runServiceBench } from './service/reviewBench.mjs';
 import { runAiReviewBench } from './service/aiReviewBench.mjs';
 
@@ -81,16 +82,6 @@ function table(header, rows) {
   out(row(widths.map((w) => '-'.repeat(w)), widths));
   for (const r of rows) out(row(r, widths));
 }
-const median = (values) => {
-  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
-  if (sorted.length === 0) return NaN;
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const fmt = (value, digits = 0) => (Number.isFinite(value) ? value.toFixed(digits) : 'n/a');
-const ratio = (a, b) => (Number.isFinite(a) && Number.isFinite(b) && b > 0 ? (a / b).toFixed(2) + 'x' : 'n/a');
-const group = (n) => (Number.isFinite(n) ? Math.round(n).toLocaleString('en-US') : 'n/a');
-const verdict = (ok) => (ok ? 'met' : 'MISSED');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---------------------------------------------------------------- build

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "service/core/parallel_work.hpp"
+#include "service/core/review/path_list.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/core/rules/ansible_rules.hpp"
 #include "service/core/rules/diff_smell_rules.hpp"
@@ -16,6 +17,8 @@
 
 namespace kestrelwood::rules {
 namespace {
+
+constexpr std::size_t kPathsShown = 3;
 
 /// Masks what a finding shows of the files: its suggested lines and its
 /// explanation (titles and recommendations are the rules' own fixed texts).
@@ -48,14 +51,6 @@ void orderAndDeduplicate(std::vector<review::Finding>& findings) {
     if (!seen) kept.push_back(std::move(finding));
   }
   findings = std::move(kept);
-}
-
-std::string listOf(const std::vector<std::string>& paths) {
-  constexpr std::size_t kShown = 3;
-  std::string text;
-  for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + paths[i];
-  if (paths.size() > kShown) text += " and " + std::to_string(paths.size() - kShown) + " more";
-  return text;
 }
 
 /// What the rules that look at one file at a time found in it.
@@ -110,9 +105,9 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
   orderAndDeduplicate(result.findings);
 
   if (!unreadableYaml.empty())
-    result.notes.push_back("The Ansible rules skipped " + listOf(unreadableYaml) + ": not valid YAML.");
+    result.notes.push_back("The Ansible rules skipped " + review::listOfPaths(unreadableYaml, kPathsShown) + ": not valid YAML.");
   if (!terraformJson.empty())
-    result.notes.push_back("The Terraform rules read HCL only, so " + listOf(terraformJson) +
+    result.notes.push_back("The Terraform rules read HCL only, so " + review::listOfPaths(terraformJson, kPathsShown) +
                            " got the general checks alone.");
   return result;
 }

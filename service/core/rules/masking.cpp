@@ -121,4 +121,13 @@ std::string KnownSecrets::maskOccurrences(std::string_view text) const {
   return out;
 }
 
+KnownSecrets secretsInChange(const repository::ChangeSet& changes) {
+  KnownSecrets secrets;
+  for (const auto& file : changes.files)
+    for (const auto& hunk : file.hunks)
+      for (const auto& line : hunk.lines)
+        for (const auto& match : findSecrets(line.text)) secrets.add(line.text.substr(match.begin, match.end - match.begin));
+  return secrets;
+}
+
 }  // namespace kestrelwood::rules

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "service/core/repository/change_set.hpp"
+
 namespace kestrelwood::rules {
 
 /// A secret value as it may be shown: at most its first 4 characters, only
@@ -44,5 +46,10 @@ class KnownSecrets {
  private:
   std::unordered_map<std::string, std::vector<std::string>> byPrefix_;
 };
+
+/// Every secret value findSecrets finds on any diff line of `changes`
+/// (added, unchanged or removed): what must show masked wherever else it
+/// stands, in a prompt or in a tool's message.
+KnownSecrets secretsInChange(const repository::ChangeSet& changes);
 
 }  // namespace kestrelwood::rules

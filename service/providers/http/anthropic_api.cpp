@@ -42,13 +42,7 @@ class AnthropicClient : public ModelClient {
     http.headers = {{"x-api-key", settings_.apiKey}, {"anthropic-version", "2023-06-01"}};
     http.credential = settings_.apiKey;
 
-    const auto waited = secondsUntil(request.deadline);
-    HttpResponse response;
-    try {
-      response = sendHttp(http);
-    } catch (const TransportError& error) {
-      failures_.transport(error, settings_.baseUrl, waited);
-    }
+    const HttpResponse response = failures_.send(http, settings_.baseUrl, secondsUntil(request.deadline));
     if (response.status != 200) failures_.status(response);
     return answerOf(response, request);
   }
@@ -68,10 +62,8 @@ class AnthropicClient : public ModelClient {
       const auto part = block.find("text");
       if (part != block.end() && part->is_string()) text += part->get<std::string>();
     }
-    if (parsed.value("stop_reason", std::string()) == "max_tokens" && !endsLikeCompleteJson(text))
-      failures_.answerCut(request.answerTokens);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) failures_.badAnswer("no text in its content");
-    return text;
+    return failures_.checkedText(std::move(text), parsed.value("stop_reason", std::string()) == "max_tokens",
+                                 request.answerTokens, "no text in its content");
   }
 
   AnthropicSettings settings_;

@@ -87,6 +87,27 @@ void ApiFailures::answerCut(std::size_t answerTokens) const {
        ").");
 }
 
+HttpResponse ApiFailures::send(const HttpRequest& request, std::string_view url, std::chrono::seconds waited) const {
+  try {
+    return sendHttp(request);
+  } catch (const TransportError& error) {
+    transport(error, url, waited);
+  }
+}
+
+std::string ApiFailures::checkedText(std::string text, bool stoppedAtLimit, std::size_t answerTokens,
+                                     std::string_view empty) const {
+  const auto last = text.find_last_not_of(" \t\r\n");
+  if (last == std::string::npos) {
+    if (stoppedAtLimit) answerCut(answerTokens);
+    badAnswer(empty);
+  }
+  // An answer stopped at the limit may still hold a whole document (a
+  // closing brace, or the fence around one): the reader decides then.
+  if (stoppedAtLimit && text[last] != '}' && text[last] != '`') answerCut(answerTokens);
+  return text;
+}
+
 std::string apiErrorMessage(std::string_view body, std::string_view key) {
   const json parsed = json::parse(body, nullptr, false);
   if (!parsed.is_object()) return {};
@@ -123,11 +144,6 @@ std::string cleanForSentence(std::string_view text, std::size_t limit) {
   while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
   out.resize(cut);
   return out + "…";
-}
-
-bool endsLikeCompleteJson(std::string_view answer) {
-  const auto last = answer.find_last_not_of(" \t\r\n");
-  return last != std::string_view::npos && (answer[last] == '}' || answer[last] == '`');
 }
 
 std::chrono::seconds secondsUntil(std::chrono::steady_clock::time_point deadline) {

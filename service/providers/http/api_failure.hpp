@@ -42,6 +42,14 @@ class ApiFailures {
   /// An answer that stopped at the token limit before its JSON was complete.
   [[noreturn]] void answerCut(std::size_t answerTokens) const;
 
+  /// Sends `request`; a call that gets no complete answer from `url` fails
+  /// with its sentence (`waited`: the time the call had). Any status comes back.
+  HttpResponse send(const HttpRequest& request, std::string_view url, std::chrono::seconds waited) const;
+  /// The model's text from a 200 answer: fails when the answer stopped at
+  /// the token limit with its JSON still open, or holds only blanks (`empty`
+  /// says what was empty: "an empty message").
+  std::string checkedText(std::string text, bool stoppedAtLimit, std::size_t answerTokens, std::string_view empty) const;
+
  private:
   ApiVoice voice_;
 };
@@ -54,10 +62,6 @@ std::string apiErrorMessage(std::string_view body, std::string_view key);
 /// `text` on one line: control characters turned to spaces, runs of spaces
 /// joined, trimmed, cut to at most `limit` bytes at a character boundary.
 std::string cleanForSentence(std::string_view text, std::size_t limit = 300);
-
-/// Whether an answer that stopped at the token limit still ends like a
-/// whole JSON document (a closing brace, or the fence around one).
-bool endsLikeCompleteJson(std::string_view answer);
 
 /// The seconds from now until `deadline`, rounded up, at least one.
 std::chrono::seconds secondsUntil(std::chrono::steady_clock::time_point deadline);

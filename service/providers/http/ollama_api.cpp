@@ -62,13 +62,7 @@ class OllamaClient : public ModelClient {
     // Ollama runs here or on the local network: a slow connect means it is not there.
     http.connectTimeout = std::chrono::seconds(5);
 
-    const auto waited = secondsUntil(request.deadline);
-    HttpResponse response;
-    try {
-      response = sendHttp(http);
-    } catch (const TransportError& error) {
-      failures_.transport(error, url_, waited);
-    }
+    const HttpResponse response = failures_.send(http, url_, secondsUntil(request.deadline));
     if (response.status != 200) failWithStatus(response);
     return answerOf(response, request);
   }
@@ -100,10 +94,8 @@ class OllamaClient : public ModelClient {
     std::string content = (*message)["content"].get<std::string>();
 
     checkPromptNotCut(parsed, request);
-    if (parsed.value("done_reason", std::string()) == "length" && !endsLikeCompleteJson(content))
-      failures_.answerCut(request.answerTokens);
-    if (content.find_first_not_of(" \t\r\n") == std::string::npos) failures_.badAnswer("an empty message");
-    return content;
+    return failures_.checkedText(std::move(content), parsed.value("done_reason", std::string()) == "length",
+                                 request.answerTokens, "an empty message");
   }
 
   /// Ollama keeps only what fits in num_ctx and says nothing; the count of

@@ -85,11 +85,7 @@ class OpenAiClient : public ModelClient {
       http.headers.emplace_back("Authorization", "Bearer " + settings_.apiKey);
       http.credential = settings_.apiKey;
     }
-    try {
-      return sendHttp(http);
-    } catch (const TransportError& error) {
-      failures_.transport(error, settings_.baseUrl, waited);
-    }
+    return failures_.send(http, settings_.baseUrl, waited);
   }
 
   /// Older llama.cpp builds refuse JSON mode; reasoning models refuse
@@ -134,13 +130,9 @@ class OpenAiClient : public ModelClient {
     const auto content = message->find("content");
     if (content == message->end() || !content->is_string()) failures_.badAnswer("no message content");
     std::string text = content->get<std::string>();
-    // An answer stopped at the limit may still hold a whole document: the
-    // reader decides then; only an evidently open one fails here.
     const auto finish = choice.find("finish_reason");
-    if (finish != choice.end() && finish->is_string() && *finish == "length" && !endsLikeCompleteJson(text))
-      failures_.answerCut(request.answerTokens);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) failures_.badAnswer("an empty message");
-    return text;
+    const bool stoppedAtLimit = finish != choice.end() && finish->is_string() && *finish == "length";
+    return failures_.checkedText(std::move(text), stoppedAtLimit, request.answerTokens, "an empty message");
   }
 
   OpenAiSettings settings_;

@@ -11,8 +11,6 @@
 
 #include "service/core/rules/local_provider.hpp"
 #include "service/core/rules/masking.hpp"
-#include "service/core/rules/reviewed_file.hpp"
-#include "service/core/rules/secret_rules.hpp"
 #include "service/providers/linters/lint_workspace.hpp"
 #include "service/providers/linters/linter_command.hpp"
 #include "service/providers/linters/linter_run.hpp"
@@ -58,16 +56,6 @@ std::unordered_map<std::string_view, std::set<int>> addedLinesByPath(const repos
         if (line.kind == repository::LineKind::Added && line.newNumber > 0) lines.insert(line.newNumber);
   }
   return added;
-}
-
-/// Every value the secret rules recognise anywhere in the change, so that
-/// a linter quoting one (a duplicated key, say) shows it masked as the
-/// rules' own findings would.
-rules::KnownSecrets secretsOf(const repository::ChangeSet& changes) {
-  rules::KnownSecrets secrets;
-  std::vector<review::Finding> ignored;
-  for (const auto& file : changes.files) rules::checkSecrets(rules::ReviewedFile(file), ignored, secrets);
-  return secrets;
 }
 
 /// Thread: keeps nothing between reviews but the time limit; each review
@@ -149,7 +137,7 @@ class LintedLocalProvider : public review::Provider {
     }
     if (kept.empty()) return;
 
-    const auto secrets = secretsOf(changes);
+    const auto secrets = rules::secretsInChange(changes);
     std::set<std::tuple<std::string, int, std::string, std::string>> seen;
     for (const auto& [run, problem] : kept) {
       auto finding = findingOf(runs[run].command.tool, *problem, secrets);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "service/core/review/path_list.hpp"
 #include "service/core/review_error.hpp"
 #include "service/core/rules/local_provider.hpp"
 #include "service/providers/model/answer_reader.hpp"
@@ -14,20 +15,13 @@ namespace {
 /// How long a probe's answer is trusted: /providers, the default choice
 /// and the review itself ask in quick succession.
 constexpr auto kProbeLifetime = std::chrono::seconds(5);
+constexpr std::size_t kPathsShown = 5;
 
 /// The offline findings an AI review always carries: a model is shown
 /// secrets masked and may not notice conflict markers, so the rules report
 /// both.
 bool alwaysReported(const review::Finding& finding) {
   return finding.ruleId.starts_with("secret-") || finding.ruleId == "merge-conflict-marker";
-}
-
-std::string listOf(const std::vector<std::string>& paths) {
-  constexpr std::size_t kShown = 5;
-  std::string text;
-  for (std::size_t i = 0; i < paths.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + paths[i];
-  if (paths.size() > kShown) text += " and " + std::to_string(paths.size() - kShown) + " more";
-  return text;
 }
 
 class AiProvider final : public review::Provider {
@@ -67,7 +61,10 @@ class AiProvider final : public review::Provider {
       std::move(read.findings.begin(), read.findings.end(), std::back_inserter(result.findings));
     }
 
-    review::ProviderResult offline = rules::reviewOffline(input.changes, input.templates);
+    // Secrets and conflict markers do not depend on the template: the
+    // generic one spares the Terraform and Ansible rules, whose findings
+    // would be dropped here.
+    review::ProviderResult offline = rules::reviewOffline(input.changes, review::ProjectTemplates{});
     for (auto& finding : offline.findings) {
       if (alwaysReported(finding)) result.findings.push_back(std::move(finding));
     }
@@ -77,11 +74,11 @@ class AiProvider final : public review::Provider {
       result.notes.push_back("The change was reviewed in " + std::to_string(plan.batches.size()) + " parts.");
     }
     if (!plan.partlyReviewed.empty()) {
-      result.notes.push_back("Only the first part of " + listOf(plan.partlyReviewed) + " was reviewed: too large for one request.");
+      result.notes.push_back("Only the first part of " + review::listOfPaths(plan.partlyReviewed, kPathsShown) + " was reviewed: too large for one request.");
     }
     if (!plan.notReviewed.empty()) {
       result.notes.push_back("Not reviewed by " + options_.displayName + " (over the limit of " +
-                             std::to_string(options_.maxCalls) + " requests): " + listOf(plan.notReviewed) + ".");
+                             std::to_string(options_.maxCalls) + " requests): " + review::listOfPaths(plan.notReviewed, kPathsShown) + ".");
     }
     if (dropped > 0) {
       result.notes.push_back(std::to_string(dropped) + (dropped == 1 ? " finding was" : " findings were") +

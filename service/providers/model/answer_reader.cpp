@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "service/core/review_error.hpp"
+#include "service/core/rules/line_text.hpp"
+#include "service/core/rules/reviewed_file.hpp"
 
 namespace kestrelwood::providers {
 namespace {
@@ -144,16 +146,15 @@ std::optional<std::vector<std::string>> linesField(const json& object, const cha
   return lines;
 }
 
-review::Severity severityOf(std::string word) {
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+review::Severity severityOf(const std::string& text) {
+  const std::string word = rules::lowerAscii(text);
   if (word == "high" || word == "critical" || word == "error" || word == "blocker" || word == "major") return review::Severity::High;
   if (word == "low" || word == "info" || word == "minor" || word == "note" || word == "style" || word == "nit") return review::Severity::Low;
   return review::Severity::Medium;
 }
 
 std::string categoryOf(const json& entry) {
-  std::string category = oneLine(stringField(entry, "category"), 40);
-  std::transform(category.begin(), category.end(), category.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string category = rules::lowerAscii(oneLine(stringField(entry, "category"), 40));
   std::erase_if(category, [](unsigned char c) { return !(std::isalnum(c) || c == '-' || c == '_' || c == ' '); });
   return category.empty() ? "general" : category;
 }
@@ -170,72 +171,53 @@ std::string fenceLanguage(std::string_view path) {
   return found == languages.end() ? std::string() : std::string(found->second);
 }
 
-/// The reviewed file a finding names: the path as given, or without a
-/// leading "./", "a/" or "b/" (diff prefixes a model may copy).
-const repository::FileChange* changedFile(const repository::ChangeSet& changes, std::string path) {
-  const auto lookup = [&](std::string_view candidate) -> const repository::FileChange* {
-    const auto found = std::lower_bound(changes.files.begin(), changes.files.end(), candidate,
-                                        [](const repository::FileChange& f, std::string_view p) { return f.path < p; });
-    if (found != changes.files.end() && found->path == candidate && found->kind != repository::ChangeKind::Deleted)
-      return &*found;
-    // The list is ordered by path; fall back to a scan should it not be.
-    for (const auto& file : changes.files) {
-      if (file.path == candidate && file.kind != repository::ChangeKind::Deleted) return &file;
+/// The reviewed files a model's findings name, each indexed (its lines and
+/// added lines) once, when a finding first names it.
+class NamedFiles {
+ public:
+  explicit NamedFiles(const repository::ChangeSet& changes) : changes_(changes) {}
+
+  /// The reviewed file at `path`, or at `path` without a leading "./",
+  /// "a/", "b/" or "/" (diff prefixes a model may copy); null for a path
+  /// the change does not hold or deletes.
+  const rules::ReviewedFile* find(std::string_view path) {
+    if (const auto* file = lookup(path)) return file;
+    for (const std::string_view prefix : {"./", "a/", "b/", "/"}) {
+      if (!path.starts_with(prefix)) continue;
+      if (const auto* file = lookup(path.substr(prefix.size()))) return file;
     }
     return nullptr;
-  };
-  if (const auto* file = lookup(path)) return file;
-  for (const std::string_view prefix : {"./", "a/", "b/", "/"}) {
-    if (path.starts_with(prefix)) {
-      if (const auto* file = lookup(std::string_view(path).substr(prefix.size()))) return file;
+  }
+
+ private:
+  const rules::ReviewedFile* lookup(std::string_view path) {
+    // The change set lists its files ordered by path.
+    const auto found = std::lower_bound(changes_.files.begin(), changes_.files.end(), path,
+                                        [](const repository::FileChange& f, std::string_view p) { return f.path < p; });
+    if (found == changes_.files.end() || found->path != path || found->kind == repository::ChangeKind::Deleted)
+      return nullptr;
+    return &indexed_.try_emplace(&*found, *found).first->second;
+  }
+
+  const repository::ChangeSet& changes_;
+  std::map<const repository::FileChange*, rules::ReviewedFile> indexed_;
+};
+
+/// Where `existing` stands in the reviewed file at `line` or nearest to it
+/// (within kFixSearchDistance), covering an added line: the model's line
+/// number is a hint, the content decides.
+std::optional<int> locateExistingLines(const rules::ReviewedFile& file, int line, const std::vector<std::string>& existing) {
+  const int count = static_cast<int>(existing.size());
+  const auto matchesAt = [&](int start) {
+    if (start < 1 || start - 1 + count > file.lineCount()) return false;
+    for (int i = 0; i < count; ++i) {
+      if (rules::withoutCr(file.line(start + i)) != existing[static_cast<std::size_t>(i)]) return false;
     }
-  }
-  return nullptr;
-}
-
-std::vector<int> addedLineNumbers(const repository::FileChange& file) {
-  std::vector<int> numbers;
-  for (const auto& hunk : file.hunks)
-    for (const auto& line : hunk.lines)
-      if (line.kind == repository::LineKind::Added) numbers.push_back(line.newNumber);
-  return numbers;  // ascending: hunks and their lines are in file order
-}
-
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  for (auto& line : lines) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  return lines;
-}
-
-/// A fix when `existing` stands in the reviewed file at `line` or nearest
-/// to it (within kFixSearchDistance), and the lines it covers include an
-/// added line: the model's line number is a hint, the content decides.
-std::optional<review::Fix> locateFix(const repository::FileChange& file, const std::vector<int>& added, int line,
-                                     const std::vector<std::string>& existing, const std::vector<std::string>& improved) {
-  if (existing.empty() || improved.empty() || existing == improved) return std::nullopt;
-  const auto fileLines = linesOf(file.newText);
-  const auto matchesAt = [&](int start) {  // 1-based
-    if (start < 1 || static_cast<std::size_t>(start - 1) + existing.size() > fileLines.size()) return false;
-    for (std::size_t i = 0; i < existing.size(); ++i) {
-      if (fileLines[start - 1 + i] != existing[i]) return false;
-    }
-    const auto firstAdded = std::lower_bound(added.begin(), added.end(), start);
-    return firstAdded != added.end() && *firstAdded < start + static_cast<int>(existing.size());
+    return file.firstAddedIn(start, start + count - 1).has_value();
   };
   for (int distance = 0; distance <= kFixSearchDistance; ++distance) {
-    for (const int start : {line - distance, line + distance}) {
-      if (matchesAt(start)) {
-        return review::Fix{start, existing, improved};
-      }
-      if (distance == 0) break;
-    }
+    if (matchesAt(line - distance)) return line - distance;
+    if (distance > 0 && matchesAt(line + distance)) return line + distance;
   }
   return std::nullopt;
 }
@@ -258,29 +240,24 @@ ModelAnswer readModelAnswer(std::string_view answer, const repository::ChangeSet
   if (document.is_object()) result.summary = oneLine(stringField(document, "summary"), kMaxText);
 
   std::set<std::tuple<std::string, int, std::string>> seen;
-  std::map<const repository::FileChange*, std::vector<int>> addedByFile;
+  NamedFiles files(changes);
   for (const auto& entry : *list) {
     if (result.findings.size() == kMaxFindings) {
       ++result.dropped;
       continue;
     }
-    const repository::FileChange* file = entry.is_object() ? changedFile(changes, stringField(entry, "file")) : nullptr;
-    if (!file) {
-      ++result.dropped;
-      continue;
-    }
-    auto& added = addedByFile.try_emplace(file, addedLineNumbers(*file)).first->second;
+    const rules::ReviewedFile* file = entry.is_object() ? files.find(stringField(entry, "file")) : nullptr;
     const int start = lineField(entry, "start_line") ? lineField(entry, "start_line") : lineField(entry, "line");
     const int end = std::max(start, lineField(entry, "end_line"));
     // The first added line within the lines the finding names.
-    const auto firstAdded = std::lower_bound(added.begin(), added.end(), start);
-    if (start == 0 || firstAdded == added.end() || *firstAdded > end) {
+    const auto firstAdded = file && start > 0 ? file->firstAddedIn(start, end) : std::nullopt;
+    if (!firstAdded) {
       ++result.dropped;
       continue;
     }
 
     review::Finding finding;
-    finding.file = file->path;
+    finding.file = file->path();
     finding.line = *firstAdded;
     finding.severity = severityOf(stringField(entry, "severity"));
     finding.category = categoryOf(entry);
@@ -292,9 +269,7 @@ ModelAnswer readModelAnswer(std::string_view answer, const repository::ChangeSet
       ++result.dropped;
       continue;
     }
-    std::string lowerTitle = finding.title;
-    std::transform(lowerTitle.begin(), lowerTitle.end(), lowerTitle.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (!seen.emplace(finding.file, finding.line, lowerTitle).second) {
+    if (!seen.emplace(finding.file, finding.line, rules::lowerAscii(finding.title)).second) {
       ++result.dropped;
       continue;
     }
@@ -303,13 +278,17 @@ ModelAnswer readModelAnswer(std::string_view answer, const repository::ChangeSet
     const auto improved = linesField(entry, "improved_lines");
     if (improved && !improved->empty() && !(existing && *existing == *improved)) {
       finding.suggestedLines = *improved;
-      finding.codeLanguage = fenceLanguage(file->path);
+      finding.codeLanguage = fenceLanguage(file->path());
     }
     finding.recommendation = oneLine(stringField(entry, "recommendation"), kMaxText);
     if (finding.recommendation.empty()) {
       finding.recommendation = finding.suggestedLines.empty() ? "Review these lines." : "Change the lines as shown below.";
     }
-    if (existing && improved) finding.fix = locateFix(*file, added, start, *existing, *improved);
+    if (existing && improved && !existing->empty() && !finding.suggestedLines.empty()) {
+      if (const auto at = locateExistingLines(*file, start, *existing)) {
+        file->attachFix(finding, *at, static_cast<int>(existing->size()), *improved, finding.codeLanguage);
+      }
+    }
     result.findings.push_back(std::move(finding));
   }
   return result;

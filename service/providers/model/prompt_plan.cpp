@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "service/core/rules/masking.hpp"
-#include "service/core/rules/secret_scanner.hpp"
 
 namespace kestrelwood::providers {
 namespace {
@@ -32,7 +30,7 @@ std::string fileHeader(const FileChange& file) {
 /// The masked text of every diff line of `file`, in hunk order. The lines
 /// are masked as one text so that a private-key block spread over several
 /// lines is masked whole.
-std::vector<std::string> maskedLineTexts(const FileChange& file, const SecretMask& mask) {
+std::vector<std::string> maskedLineTexts(const FileChange& file, const rules::KnownSecrets& secrets) {
   std::string joined;
   std::size_t count = 0;
   for (const auto& hunk : file.hunks) {
@@ -42,7 +40,7 @@ std::vector<std::string> maskedLineTexts(const FileChange& file, const SecretMas
       ++count;
     }
   }
-  const std::string masked = mask.apply(joined);
+  const std::string masked = secrets.mask(joined);
   std::vector<std::string> texts;
   texts.reserve(count);
   std::size_t start = 0;
@@ -53,7 +51,7 @@ std::vector<std::string> maskedLineTexts(const FileChange& file, const SecretMas
     // Masking keeps line breaks; should that ever fail, mask line by line.
     texts.clear();
     for (const auto& hunk : file.hunks)
-      for (const auto& line : hunk.lines) texts.push_back(mask.apply(line.text));
+      for (const auto& line : hunk.lines) texts.push_back(secrets.mask(line.text));
   }
   return texts;
 }
@@ -87,19 +85,22 @@ std::string renderHunk(const repository::Hunk& hunk, const std::vector<std::stri
 /// A rendered file: its hunks apart, so that a file larger than one
 /// prompt can be cut at a hunk boundary.
 struct RenderedFile {
-  const FileChange* change = nullptr;
   std::string header;
   std::vector<std::string> hunks;
-  std::size_t tokens = 0;
+  std::vector<std::size_t> hunkTokens;  // the estimate of each hunk
+  std::size_t tokens = 0;               // of the whole block
 };
 
-RenderedFile renderFile(const FileChange& file, const SecretMask& mask) {
-  RenderedFile rendered{&file, fileHeader(file), {}, 0};
-  const auto texts = maskedLineTexts(file, mask);
-  std::size_t next = 0;
-  for (const auto& hunk : file.hunks) rendered.hunks.push_back(renderHunk(hunk, texts, next));
+RenderedFile renderFile(const FileChange& file, const rules::KnownSecrets& secrets) {
+  RenderedFile rendered{fileHeader(file), {}, {}, 0};
   rendered.tokens = estimateTokens(rendered.header);
-  for (const auto& hunk : rendered.hunks) rendered.tokens += estimateTokens(hunk);
+  const auto texts = maskedLineTexts(file, secrets);
+  std::size_t next = 0;
+  for (const auto& hunk : file.hunks) {
+    rendered.hunks.push_back(renderHunk(hunk, texts, next));
+    rendered.hunkTokens.push_back(estimateTokens(rendered.hunks.back()));
+    rendered.tokens += rendered.hunkTokens.back();
+  }
   return rendered;
 }
 
@@ -125,39 +126,19 @@ std::string linesWithin(const std::string& text, std::size_t tokens) {
 
 }  // namespace
 
-struct SecretMask::Impl {
-  rules::KnownSecrets known;
-};
-
-SecretMask::SecretMask(const repository::ChangeSet& changes) : impl_(std::make_unique<Impl>()) {
-  for (const auto& file : changes.files) {
-    for (const auto& hunk : file.hunks) {
-      for (const auto& line : hunk.lines) {
-        for (const auto& match : rules::findSecrets(line.text)) {
-          impl_->known.add(line.text.substr(match.begin, match.end - match.begin));
-        }
-      }
-    }
-  }
-}
-
-SecretMask::~SecretMask() = default;
-
-std::string SecretMask::apply(std::string_view text) const { return impl_->known.mask(text); }
-
 std::size_t estimateTokens(std::string_view text) {
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   return std::max((text.size() + 3) / 4, lines);
 }
 
-std::string renderFileBlock(const FileChange& file, const SecretMask& mask) {
-  const RenderedFile rendered = renderFile(file, mask);
+std::string renderFileBlock(const FileChange& file, const rules::KnownSecrets& secrets) {
+  const RenderedFile rendered = renderFile(file, secrets);
   return joinBlock(rendered, rendered.hunks.size());
 }
 
 PromptPlan planPrompts(const repository::ChangeSet& changes, PromptBudget budget) {
   PromptPlan plan;
-  const SecretMask mask(changes);
+  const rules::KnownSecrets secrets = rules::secretsInChange(changes);
   const std::size_t capacity = std::max<std::size_t>(budget.tokensPerCall, 1);
   const std::size_t maxCalls = static_cast<std::size_t>(std::max(budget.maxCalls, 1));
 
@@ -171,14 +152,14 @@ PromptPlan planPrompts(const repository::ChangeSet& changes, PromptBudget budget
   std::vector<Block> blocks;
   for (const auto& file : changes.files) {
     if (file.hunks.empty()) continue;  // a pure rename: nothing to show
-    const RenderedFile rendered = renderFile(file, mask);
+    const RenderedFile rendered = renderFile(file, secrets);
     if (rendered.tokens <= capacity) {
       blocks.push_back({file.path, joinBlock(rendered, rendered.hunks.size()), rendered.tokens});
       continue;
     }
     std::size_t used = estimateTokens(rendered.header), hunks = 0;
-    while (hunks < rendered.hunks.size() && used + estimateTokens(rendered.hunks[hunks]) <= capacity) {
-      used += estimateTokens(rendered.hunks[hunks++]);
+    while (hunks < rendered.hunks.size() && used + rendered.hunkTokens[hunks] <= capacity) {
+      used += rendered.hunkTokens[hunks++];
     }
     std::string text = joinBlock(rendered, hunks);
     if (hunks == 0) text = rendered.header + linesWithin(rendered.hunks.front(), capacity - std::min(capacity, used));

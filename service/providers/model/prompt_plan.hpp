@@ -11,6 +11,7 @@
 
 #include "service/core/repository/change_set.hpp"
 #include "service/core/review/provider.hpp"
+#include "service/core/rules/masking.hpp"
 
 namespace kestrelwood::providers {
 
@@ -38,8 +39,8 @@ struct PromptPlan {
 /// rename and "(deleted)" on a deletion), then per hunk an "@@" header and
 /// its lines as "<number> + text", "<number>   text" or "     - text".
 /// Every secret the offline rules recognise, and every other occurrence of
-/// its value in the change, is masked.
-std::string renderFileBlock(const repository::FileChange& file, const class SecretMask& mask);
+/// a value in `secrets` (rules::secretsInChange of the whole change), is masked.
+std::string renderFileBlock(const repository::FileChange& file, const rules::KnownSecrets& secrets);
 
 /// The plan for `changes`: the files largest first into the first prompt
 /// with room (first fit), a prompt at most tokensPerCall; a file larger than
@@ -53,18 +54,5 @@ PromptPlan planPrompts(const repository::ChangeSet& changes, PromptBudget budget
 /// "severity", "category", "title", "explanation", "existing_lines",
 /// "improved_lines"}]}.
 std::string reviewInstructions(review::ProjectTemplates templates);
-
-/// Masks the secret values of a whole change: those the offline rules find
-/// on its lines, wherever else they occur.
-class SecretMask {
- public:
-  explicit SecretMask(const repository::ChangeSet& changes);
-  ~SecretMask();
-  std::string apply(std::string_view text) const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace kestrelwood::providers

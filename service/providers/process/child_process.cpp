@@ -200,8 +200,8 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
     if (output.read) fds[count++] = {output.read.get(), POLLIN, 0};
     if (error.read) fds[count++] = {error.read.get(), POLLIN, 0};
     // Wake at least every 50 ms to notice the child's exit and the deadline.
-    auto wait = std::chrono::milliseconds(50);
-    ::poll(fds, count, static_cast<int>(wait.count()));
+    constexpr int kWakeMilliseconds = 50;
+    ::poll(fds, count, kWakeMilliseconds);
 
     if (input.write) {
       const ssize_t sent = writeQuietly(input.write.get(), request.standardInput.data() + inputSent,
@@ -214,10 +214,7 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
     if (output.read) readInto(output.read, result.standardOutput);
     if (error.read) readInto(error.read, result.standardError);
   }
-  if (!exited) {
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  // The loop ends only once the program has been reaped.
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -22,16 +22,12 @@ void readField(const json& object, const char* name, T& target, const std::strin
                std::vector<std::string>& warnings) {
   const auto found = object.find(name);
   if (found == object.end() || found->is_null()) return;
-  try {
-    if constexpr (std::is_same_v<T, std::string>) {
-      if (!found->is_string()) throw json::type_error::create(302, "not a string", nullptr);
-    } else {
-      if (!found->is_number_unsigned() && !found->is_number_integer()) throw json::type_error::create(302, "not a number", nullptr);
-    }
-    target = found->get<T>();
-  } catch (const json::exception&) {
+  const bool fits = std::is_same_v<T, std::string> ? found->is_string() : found->is_number_integer();
+  if (!fits) {
     warnings.push_back("The setting \"" + where + name + "\" has the wrong type and is ignored.");
+    return;
   }
+  target = found->get<T>();
 }
 
 const json& section(const json& root, const char* name) {

@@ -8,6 +8,7 @@
 #include "service/core/api/review_service_api.hpp"
 #include "service/core/review_error.hpp"
 #include "tests/service/git_fixture.hpp"
+#include "tests/service/security_group_samples.hpp"
 
 namespace kestrelwood::api {
 namespace {
@@ -15,31 +16,14 @@ namespace {
 using nlohmann::json;
 using testing::GitFixture;
 
-const std::string kBaseTerraform =
-    "resource \"aws_security_group\" \"web\" {\n"
-    "  name = \"web\"\n"
-    "}\n";
-const std::string kFeatureTerraform =
-    "resource \"aws_security_group\" \"web\" {\n"
-    "  name = \"web\"\n"
-    "\n"
-    "  ingress {\n"
-    "    from_port   = 22\n"
-    "    to_port     = 22\n"
-    "    protocol    = \"tcp\"\n"
-    "    cidr_blocks = [\"0.0.0.0/0\"]\n"
-    "  }\n"
-    "}\n";
-constexpr int kOpenCidrLine = 8;
-
 /// "main" with a closed security group; the checked-out "feature" opens SSH.
 struct ReviewRepository {
   ReviewRepository() {
-    repo.write("main.tf", kBaseTerraform);
+    repo.write("main.tf", testing::kClosedSecurityGroup);
     repo.write("README.md", "web\n");
     repo.commitAll("web");
     repo.git({"checkout", "-q", "-b", "feature"});
-    repo.write("main.tf", kFeatureTerraform);
+    repo.write("main.tf", testing::kOpenSshSecurityGroup);
     repo.commitAll("ssh");
   }
   GitFixture repo;
@@ -75,18 +59,18 @@ TEST(ServiceReview, ValidatesListsReviewsAndAppliesTheFix) {
                            "Kestrelwood rules (offline)", "terraform template."}) {
     EXPECT_NE(summary.find(part), std::string::npos) << part << " in " << summary;
   }
-  const json* open = findSuggestion(result, "main.tf", kOpenCidrLine);
+  const json* open = findSuggestion(result, "main.tf", testing::kOpenCidrLine);
   ASSERT_NE(open, nullptr) << result.dump(2);
   EXPECT_EQ((*open)["severity"], "high");
 
   const json apply = {{"repo_path", top + "/"},
                       {"file_path", "main.tf"},
-                      {"line_number", kOpenCidrLine},
+                      {"line_number", testing::kOpenCidrLine},
                       {"suggestion", (*open)["message"]},
                       {"original_line", nullptr}};
   const json first = post(*api, "/apply-suggestion", apply);
   EXPECT_EQ(first["success"], true) << first.dump();
-  std::string expected = kFeatureTerraform;
+  std::string expected = testing::kOpenSshSecurityGroup;
   expected.replace(expected.find("0.0.0.0/0"), 9, "10.0.0.0/8");
   EXPECT_EQ(fixture.repo.read("main.tf"), expected);
 
@@ -109,7 +93,7 @@ TEST(ServiceReview, AutoDetectionNamesTheTemplateItChose) {
   EXPECT_NE(result["summary"].get<std::string>().find("terraform template (detected from the changed files)"),
             std::string::npos)
       << result["summary"];
-  EXPECT_NE(findSuggestion(result, "main.tf", kOpenCidrLine), nullptr);
+  EXPECT_NE(findSuggestion(result, "main.tf", testing::kOpenCidrLine), nullptr);
 }
 
 TEST(ServiceReview, TheSummarySaysWhatWasLeftOutAndWhy) {

@@ -8,6 +8,7 @@
 
 #include "tests/service/check/check_test_support.hpp"
 #include "tests/service/git_fixture.hpp"
+#include "tests/service/security_group_samples.hpp"
 
 namespace kestrelwood::check {
 namespace {
@@ -15,24 +16,11 @@ namespace {
 using nlohmann::json;
 using Args = std::vector<std::string>;
 using kestrelwood::testing::GitFixture;
+using kestrelwood::testing::kClosedSecurityGroup;
+using kestrelwood::testing::kOpenSshSecurityGroup;
 using testing::CommandResult;
 using testing::runCommand;
 
-const std::string kBaseTerraform =
-    "resource \"aws_security_group\" \"web\" {\n"
-    "  name = \"web\"\n"
-    "}\n";
-const std::string kOpenTerraform =
-    "resource \"aws_security_group\" \"web\" {\n"
-    "  name = \"web\"\n"
-    "\n"
-    "  ingress {\n"
-    "    from_port   = 22\n"
-    "    to_port     = 22\n"
-    "    protocol    = \"tcp\"\n"
-    "    cidr_blocks = [\"0.0.0.0/0\"]\n"
-    "  }\n"
-    "}\n";
 const std::string kFocusedTest = "describe('cart', () => {\n  it.only('adds an item', () => {});\n});\n";
 const std::string kTodo = "Release notes\nTODO: list the fixes\n";
 
@@ -40,7 +28,7 @@ const std::string kTodo = "Release notes\nTODO: list the fixes\n";
 /// on top of it, with the files of each test committed there.
 struct CheckRepository {
   explicit CheckRepository(const std::vector<std::pair<std::string, std::string>>& changes) {
-    repo.write("main.tf", kBaseTerraform);
+    repo.write("main.tf", kClosedSecurityGroup);
     repo.write("README.md", "# web\n");
     repo.commitAll("web");
     repo.git({"checkout", "-q", "-b", "feature"});
@@ -71,7 +59,7 @@ TEST(CheckCommand, ExitStatusFollowsTheWorstFindingAgainstFailOn) {
        {},
        0,
        "0 findings: 0 high, 0 medium, 0 low. Check passed: none at or above high."},
-      {"open ingress, default fail-on", {{"main.tf", kOpenTerraform}}, {}, 1, "Check failed: 1 at or above high."},
+      {"open ingress, default fail-on", {{"main.tf", kOpenSshSecurityGroup}}, {}, 1, "Check failed: 1 at or above high."},
       {"focused test, default fail-on",
        {{"cart.test.js", kFocusedTest}},
        {},
@@ -104,7 +92,7 @@ TEST(CheckCommand, ExitStatusFollowsTheWorstFindingAgainstFailOn) {
 }
 
 TEST(CheckCommand, TextReportStartsWithTheSummaryAndNamesEachFinding) {
-  const CheckRepository fixture({{"main.tf", kOpenTerraform}, {"NOTES.txt", kTodo}});
+  const CheckRepository fixture({{"main.tf", kOpenSshSecurityGroup}, {"NOTES.txt", kTodo}});
   const CommandResult result = checkOffline(fixture.args({"--format", "text"}));
   ASSERT_EQ(result.status, 1) << result.err;
   EXPECT_TRUE(result.out.starts_with("Reviewed 2 files (+9 −0 lines) of feature since its merge base with main"))
@@ -119,7 +107,7 @@ TEST(CheckCommand, TextReportStartsWithTheSummaryAndNamesEachFinding) {
 }
 
 TEST(CheckCommand, JsonReportOfARealReview) {
-  const CheckRepository fixture({{"main.tf", kOpenTerraform}});
+  const CheckRepository fixture({{"main.tf", kOpenSshSecurityGroup}});
   fixture.repo.git({"checkout", "-q", "main"});
   // The target named while another branch is checked out, and the folder
   // given as one inside the working tree.
@@ -149,7 +137,7 @@ TEST(CheckCommand, JsonReportOfARealReview) {
 }
 
 TEST(CheckCommand, ReviewsThatCannotRunEndWithStatusTwoAndOneSentence) {
-  const CheckRepository fixture({{"main.tf", kOpenTerraform}});
+  const CheckRepository fixture({{"main.tf", kOpenSshSecurityGroup}});
   const kestrelwood::testing::TempDir notARepository;
   const auto flaky = [](bool available) {
     return [available] {
@@ -203,7 +191,7 @@ TEST(CheckCommand, ReviewsThatCannotRunEndWithStatusTwoAndOneSentence) {
 
 TEST(CheckCommand, ABranchWithoutChangesPassesWithTheReason) {
   GitFixture repo;
-  repo.write("main.tf", kBaseTerraform);
+  repo.write("main.tf", kClosedSecurityGroup);
   repo.commitAll("web");
   repo.git({"branch", "release"});
   const CommandResult result =
@@ -229,7 +217,7 @@ TEST(CheckCommand, AReportThatCannotBeWrittenIsStatusTwo) {
 }
 
 TEST(CheckCommand, AutoTakesTheFirstAvailableProviderInTheAutoOrder) {
-  const CheckRepository fixture({{"main.tf", kOpenTerraform}});
+  const CheckRepository fixture({{"main.tf", kOpenSshSecurityGroup}});
   const auto providers = [](std::vector<std::string> order) {
     return [order] {
       CheckProviders made;

@@ -20,7 +20,7 @@
 #include <system_error>
 #include <thread>
 
-#include "tests/service/providers_cli/scoped_environment.hpp"
+#include "tests/service/scoped_environment.hpp"
 #include "tests/shell/temp_dir.hpp"
 
 using namespace kestrelwood;

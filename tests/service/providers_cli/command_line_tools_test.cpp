@@ -20,7 +20,7 @@
 #include "service/providers/cli/codex_tool.hpp"
 #include "service/providers/cli/gemini_tool.hpp"
 #include "tests/service/change_builder.hpp"
-#include "tests/service/providers_cli/scoped_environment.hpp"
+#include "tests/service/scoped_environment.hpp"
 #include "tests/shell/temp_dir.hpp"
 
 using namespace kestrelwood;

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers for the linter tests: changes built from marked text, stand-in
-// programs written to a folder, and environment variables set for the
-// length of a test.
+// programs written to a folder, and the PATH they are put on.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,34 +14,9 @@
 #include "service/core/repository/change_set.hpp"
 #include "service/core/review/finding.hpp"
 #include "tests/service/change_builder.hpp"
+#include "tests/service/scoped_environment.hpp"
 
 namespace kestrelwood::testing {
-
-/// Sets (or, with nullopt, removes) an environment variable until the end
-/// of the scope. Tests run one at a time, so the process environment is
-/// theirs while they run.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    if (value)
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ~ScopedEnvironment() {
-    if (old_)
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      ::unsetenv(name_.c_str());
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 inline std::string currentPath() {
   const char* path = std::getenv("PATH");

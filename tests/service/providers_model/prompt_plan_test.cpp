@@ -26,7 +26,7 @@ TEST(PromptPlan, ShowsEachFileWithNewLineNumbersOnAddedAndContextLines) {
   repository::attachLineTexts(file, {"import os", "print(os.getcwd())", "old_call()", "x = 1"});
   const auto changes = changeOf({file});
 
-  const auto block = renderFileBlock(changes.files[0], SecretMask(changes));
+  const auto block = renderFileBlock(changes.files[0], rules::secretsInChange(changes));
   EXPECT_EQ(block,
             "### File: src/app.py\n"
             "@@ -1,2 +1,3 @@\n"

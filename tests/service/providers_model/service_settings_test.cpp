@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/service/scoped_environment.hpp"
 #include "tests/shell/temp_dir.hpp"
 
 namespace kestrelwood::providers {
@@ -37,9 +38,10 @@ TEST(ServiceSettings, TakesKeysOnlyFromAFileNoOneElseCanRead) {
   std::filesystem::create_directories(home.path() / "kestrelwood");
   const std::string file = home / "kestrelwood/review.json";
   std::ofstream(file) << R"({"anthropic": {"api_key": "sk-ant-secret-from-file"}, "openai": {"api_key": "sk-open"}})";
-  ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-  ::unsetenv("ANTHROPIC_API_KEY");
-  ::unsetenv("OPENAI_API_KEY");
+  testing::ScopedEnvironment environment;
+  environment.set("XDG_CONFIG_HOME", home.path().string());
+  environment.unset("ANTHROPIC_API_KEY");
+  environment.unset("OPENAI_API_KEY");
 
   ::chmod(file.c_str(), 0644);
   auto shared = loadServiceSettings();
@@ -52,15 +54,14 @@ TEST(ServiceSettings, TakesKeysOnlyFromAFileNoOneElseCanRead) {
   EXPECT_EQ(loadServiceSettings().anthropic.apiKey, "sk-ant-secret-from-file");
 
   // The environment wins over the file.
-  ::setenv("ANTHROPIC_API_KEY", "sk-ant-from-env", 1);
+  environment.set("ANTHROPIC_API_KEY", "sk-ant-from-env");
   EXPECT_EQ(loadServiceSettings().anthropic.apiKey, "sk-ant-from-env");
-  ::unsetenv("ANTHROPIC_API_KEY");
+  environment.unset("ANTHROPIC_API_KEY");
 
   std::ofstream(file) << "not json";
   const auto broken = loadServiceSettings();
   EXPECT_EQ(broken.reviewTimeLimit.count(), 270);
   EXPECT_FALSE(broken.warnings.empty());
-  ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Environment variables changed for one test and put back afterwards: the
-// tools and their stand-ins read PATH, HOME and their own variables from
-// the process environment.
+// tools, linters and their stand-ins read PATH, HOME, TMPDIR and their own
+// variables from the process environment. Tests run one at a time, so the
+// process environment is theirs while they run.
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -12,6 +13,8 @@ namespace kestrelwood::testing {
 class ScopedEnvironment {
  public:
   ScopedEnvironment() = default;
+  /// One variable set until the end of the scope.
+  ScopedEnvironment(const std::string& name, const std::string& value) { set(name, value); }
   ~ScopedEnvironment() {
     for (const auto& [name, value] : saved_) {
       if (value)
