@@ -89,7 +89,9 @@ TEST(AnswerReader, DropsFindingsOutsideTheChangedLinesAndRepeats) {
     const auto read = readModelAnswer("{\"findings\": [" + c.finding + "]}", sampleChange(), "gemini");
     EXPECT_EQ(read.findings.size(), c.kept ? 1u : 0u) << c.what;
     EXPECT_EQ(read.dropped, c.kept ? 0 : 1) << c.what;
-    if (c.kept && !read.findings.empty()) EXPECT_EQ(read.findings[0].line, c.line) << c.what;
+    if (c.kept && !read.findings.empty()) {
+      EXPECT_EQ(read.findings[0].line, c.line) << c.what;
+    }
   }
 
   const auto repeated = readModelAnswer("{\"findings\": [" + kOpenSsh + "," + kOpenSsh + "]}", sampleChange(), "gemini");
