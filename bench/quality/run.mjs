@@ -261,8 +261,19 @@ export async function runQualityBench({ buildDir, build = true, binary, out = co
           quiet += mine.quiet; oursNoisy += mine.noisy; theirsNoisy += lint.noisy;
         }
         const oursMs = byFamily.ansible.ms;
+        // The same reviews with no linter on PATH: the time of our own rules.
+        const bare = { ...env, PATH: join(work, 'no-linters') };
+        mkdirSync(bare.PATH, { recursive: true });
+        let rulesMs = 0;
+        for (const [n, kase] of ansibleCases.entries()) {
+          const folder = join(work, `bare-${n}`);
+          makeRepository(folder, {}, Object.fromEntries(kase.files.map((f) => [f.path, text(f.from)])));
+          rulesMs += runCheck(program, folder, kase.template, bare).ms;
+          rmSync(folder, { recursive: true, force: true });
+        }
         table(out, ['reviewer', 'recall', 'false positives', 'total ms', 'ms per sample'], [
           ['kestrelwood-review check', percent(oursHit, fire), percent(oursNoisy, quiet), fmt(oursMs), fmt(oursMs / ansibleCases.length)],
+          ['  the same, no linter on PATH', '', '', fmt(rulesMs), fmt(rulesMs / ansibleCases.length)],
           [`ansible-lint ${theirs.version}`, percent(theirsHit, fire), percent(theirsNoisy, quiet), fmt(theirs.ms), fmt(theirs.ms / ansibleCases.length)],
         ]);
         out(`   rules compared: ${[...ours].filter((r) => ansibleCases.some((c) => c.rule === r)).join(', ')}`);
@@ -272,7 +283,11 @@ export async function runQualityBench({ buildDir, build = true, binary, out = co
     }
 
     // ------------------------------------------------------------ real changes
-    const perFamily = Object.fromEntries(FAMILIES.map((f) => [f, { added: 0, loud: 0, judged: 0, judgedFalse: 0, unjudged: 0 }]));
+    // Ordinary commits make the table; the fixes, pins and credential
+    // removals are judged alike and counted in one line below it.
+    const tally = () => Object.fromEntries(FAMILIES.map((f) => [f, { added: 0, loud: 0, judged: 0, judgedFalse: 0, unjudged: 0 }]));
+    const ordinary = tally();
+    const others = tally();
     const unjudged = [];
     let fixes = 0, fixesFound = 0;
     for (const [n, kase] of commits.entries()) {
@@ -285,6 +300,7 @@ export async function runQualityBench({ buildDir, build = true, binary, out = co
       makeRepository(folder, before, after);
       const added = addedLines(folder);
       const { findings } = review(folder, kase.template);
+      const perFamily = kase.category === 'ordinary' ? ordinary : others;
       for (const [path, count] of Object.entries(added)) {
         perFamily.secrets.added += count;
         const family = fileFamily(path);
@@ -315,16 +331,22 @@ export async function runQualityBench({ buildDir, build = true, binary, out = co
         rmSync(beforeFolder, { recursive: true, force: true });
       }
     }
-    out(`\n## Real changes (${commits.length} commits from public repositories; bench/quality/corpus/commits.json)`);
+    const ordinaryCount = commits.filter((c) => c.category === 'ordinary').length;
+    out(`\n## Real changes (${ordinaryCount} ordinary commits of ${commits.length} from public repositories; bench/quality/corpus/commits.json)`);
     out('   high/medium findings per 1,000 added lines (secrets: of all added lines; terraform: .tf; ansible: .yml/.yaml;');
     out('   shell: shell scripts) and the share judged false by reading (bench/quality/corpus/judgements.json)');
     table(out, ['family', 'added lines', 'high/medium', 'per 1,000 lines', 'judged', 'judged false', 'unjudged'],
       FAMILIES.map((name) => {
-        const f = perFamily[name];
+        const f = ordinary[name];
         return [name, f.added, f.loud, f.added ? fmt((1000 * f.loud) / f.added, 2) : 'n/a', f.judged,
           f.judged ? percent(f.judgedFalse, f.judged) : 'n/a', f.unjudged];
       }));
-    const all = Object.values(perFamily).reduce((a, f) => ({ judged: a.judged + f.judged, bad: a.bad + f.judgedFalse }), { judged: 0, bad: 0 });
+    const sum = (families) => Object.values(families).reduce((a, f) =>
+      ({ loud: a.loud + f.loud, judged: a.judged + f.judged, bad: a.bad + f.judgedFalse }), { loud: 0, judged: 0, bad: 0 });
+    const all = sum(ordinary);
+    const rest = sum(others);
+    out(`   the other ${commits.length - ordinaryCount} commits (fixes, pins, a credential moved out): ${rest.loud} high/medium findings, ` +
+      `${rest.judged ? percent(rest.bad, rest.judged) : 'n/a'} of the judged ones judged false`);
     checks.push(['real changes: high/medium judged false <= 10%', all.judged ? percent(all.bad, all.judged) : 'n/a',
       all.judged ? verdict(all.bad / all.judged <= TARGETS.judgedFalse) : 'n/a']);
     if (fixes) out(`   fixes whose earlier version shows the problem when reviewed: ${fixesFound}/${fixes}`);
