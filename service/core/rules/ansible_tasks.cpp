@@ -67,12 +67,6 @@ bool isTaskKeyword(std::string_view key) {
          std::find(std::begin(kTaskKeywords), std::end(kTaskKeywords), key) != std::end(kTaskKeywords);
 }
 
-/// "ansible.builtin.apt" and "community.general.npm" name the modules apt and npm.
-std::string shortModuleName(const std::string& name) {
-  if (std::count(name.begin(), name.end(), '.') == 2) return name.substr(name.rfind('.') + 1);
-  return name;
-}
-
 struct Entry {
   std::string key;
   YAML::Node keyNode;
@@ -125,22 +119,78 @@ std::vector<DocumentRange> documentRanges(const std::string& text) {
   return ranges;
 }
 
+/// What a task takes from the plays and blocks around it.
+struct Surroundings {
+  bool handler = false;
+  bool inPlay = false;
+  bool becomeAbove = false;
+};
+
+/// Collections that hold modules under the names Ansible's own docs and
+/// ansible-lint use for them (community.general.pacman is the pacman module).
+constexpr std::string_view kKnownCollections[] = {
+    "ansible.builtin", "ansible.legacy", "ansible.posix", "ansible.windows",
+    "community.general", "community.windows", "chocolatey.chocolatey",
+};
+
+/// Modules whose free form is a command rather than `key=value` arguments.
+bool isCommandLike(std::string_view module) { return isOneOf(module, {"command", "shell", "raw", "script"}); }
+
+/// "ansible.builtin.apt" is the module apt of the collection ansible.builtin.
+void setModule(AnsibleTask& task, std::string_view name) {
+  const auto dot = name.rfind('.');
+  const bool qualified = dot != std::string_view::npos && std::count(name.begin(), name.end(), '.') >= 2;
+  task.module = qualified ? name.substr(dot + 1) : name;
+  task.collection = qualified ? name.substr(0, dot) : std::string_view{};
+}
+
+void readFreeForm(AnsibleTask& task, std::string_view text) {
+  task.freeForm = splitFreeForm(text, isCommandLike(task.module));
+}
+
+/// `action: apt name=git` and `local_action: {module: apt, name: git}`.
+void readActionForm(AnsibleTask& task, const Entry& entry) {
+  task.actionForm = true;
+  task.moduleKey = entry.keyNode;
+  task.moduleArgs = entry.value;
+  if (const auto text = scalarOf(entry.value)) {
+    const auto trimmedText = trimmed(*text);
+    const auto space = trimmedText.find_first_of(" \t\n");
+    setModule(task, trimmedText.substr(0, space));
+    if (space != std::string_view::npos) readFreeForm(task, trimmedText.substr(space + 1));
+  } else if (isMap(entry.value)) {
+    if (const auto name = scalarOf(entry.value["module"])) setModule(task, *name);
+  }
+}
+
 class TaskReader {
  public:
-  explicit TaskReader(std::vector<AnsibleTask>& tasks) : tasks_(tasks) {}
+  TaskReader(AnsibleFile& file, std::vector<std::string_view> lines, bool handlersFile)
+      : file_(file), lines_(std::move(lines)), handlersFile_(handlersFile) {}
 
   /// A top-level list: plays, or the tasks of a task file.
   void readDocument(const YAML::Node& root, int endLine) {
     if (!isSequence(root)) return;
     forEachItem(root, endLine, [&](const YAML::Node& item, int first, int last) {
       if (item["hosts"] || item["import_playbook"] || item["ansible.builtin.import_playbook"])
-        readPlay(item, last);
+        readPlay(item, first, last);
       else
-        readTask(item, first, last, 0);
+        readTask(item, first, last, 0, {.handler = handlersFile_});
     });
   }
 
  private:
+  /// `last` without the blank and comment lines that end it: those stand
+  /// before the next item and belong to it.
+  int withoutTrailingComments(int first, int last) const {
+    while (last > first && last <= static_cast<int>(lines_.size())) {
+      const auto text = trimmed(withoutCr(lines_[static_cast<std::size_t>(last - 1)]));
+      if (!text.empty() && text.front() != '#') break;
+      --last;
+    }
+    return last;
+  }
+
   template <typename Visit>
   void forEachItem(const YAML::Node& list, int endLine, Visit visit) {
     std::vector<YAML::Node> items;
@@ -150,50 +200,108 @@ class TaskReader {
       const int first = lineOf(items[i]);
       const int next = i + 1 < items.size() ? lineOf(items[i + 1]) : 0;
       const int last = next > first ? next - 1 : std::max(first, endLine);
-      visit(items[i], first, last);
+      visit(items[i], first, withoutTrailingComments(first, last));
     }
   }
 
-  void readPlay(const YAML::Node& play, int endLine) {
-    for (const auto& [entry, end] : entriesWithEnds(play, endLine, reads_))
-      if (entry.key == "pre_tasks" || entry.key == "tasks" || entry.key == "post_tasks" || entry.key == "handlers")
-        readTaskList(entry.value, end, 0);
+  static bool turnsBecomeOn(const YAML::Node& node) {
+    const auto become = node["become"];
+    return become && !isFalsy(become);
   }
 
-  void readTaskList(const YAML::Node& list, int endLine, int depth) {
+  void readPlay(const YAML::Node& play, int first, int last) {
+    file_.plays.push_back({play, first, last});
+    const Surroundings around{.inPlay = true, .becomeAbove = turnsBecomeOn(play)};
+    for (const auto& [entry, end] : entriesWithEnds(play, last, reads_)) {
+      if (!isOneOf(entry.key, {"pre_tasks", "tasks", "post_tasks", "handlers"})) continue;
+      auto inList = around;
+      inList.handler = entry.key == "handlers";
+      readTaskList(entry.value, end, 0, inList);
+    }
+  }
+
+  void readTaskList(const YAML::Node& list, int endLine, int depth, const Surroundings& around) {
     if (!isSequence(list) || depth > kMaxDepth) return;
     forEachItem(list, endLine,
-                [&](const YAML::Node& item, int first, int last) { readTask(item, first, last, depth); });
+                [&](const YAML::Node& item, int first, int last) { readTask(item, first, last, depth, around); });
   }
 
-  void readTask(const YAML::Node& node, int first, int last, int depth) {
+  void readTask(const YAML::Node& node, int first, int last, int depth, const Surroundings& around) {
     AnsibleTask task;
     task.node = node;
     task.firstLine = first;
     task.lastLine = last;
+    task.handler = around.handler;
+    task.inPlay = around.inPlay;
+    task.becomeAbove = around.becomeAbove;
     const auto entries = entriesWithEnds(node, last, reads_);
+    const Entry* action = nullptr;
     for (const auto& [entry, end] : entries) {
+      if (entry.key == "action" || entry.key == "local_action") action = &entry;
       if (isTaskKeyword(entry.key) || !task.module.empty()) continue;
-      task.module = shortModuleName(entry.key);
+      setModule(task, entry.key);
       task.moduleKey = entry.keyNode;
       task.moduleArgs = entry.value;
+      if (const auto text = scalarOf(entry.value)) readFreeForm(task, *text);
     }
-    tasks_.push_back(task);
+    if (task.module.empty() && action) readActionForm(task, *action);
+    file_.tasks.push_back(task);
+    auto inside = around;
+    inside.becomeAbove = around.becomeAbove || turnsBecomeOn(node);
     for (const auto& [entry, end] : entries)
       if (entry.key == "block" || entry.key == "rescue" || entry.key == "always")
-        readTaskList(entry.value, end, depth + 1);
+        readTaskList(entry.value, end, depth + 1, inside);
   }
 
-  std::vector<AnsibleTask>& tasks_;
+  AnsibleFile& file_;
+  std::vector<std::string_view> lines_;
+  bool handlersFile_ = false;
   std::size_t reads_ = kMaxReads;
 };
 
 bool isWordNoCase(std::string_view text, std::initializer_list<std::string_view> words) {
-  const auto lower = lowerAscii(text);
+  const auto lower = lowerAscii(trimmed(text));
   return std::find(words.begin(), words.end(), lower) != words.end();
 }
 
 }  // namespace
+
+bool AnsibleTask::calls(std::initializer_list<std::string_view> names) const {
+  if (!collection.empty() &&
+      std::find(std::begin(kKnownCollections), std::end(kKnownCollections), collection) == std::end(kKnownCollections))
+    return false;
+  return isOneOf(module, names);
+}
+
+std::optional<ModuleArgument> AnsibleTask::argument(std::string_view name) const {
+  const std::string key(name);
+  for (const auto& map : {moduleArgs, node["args"]}) {
+    if (!isMap(map)) continue;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+      if (scalarOf(it->first) != key) continue;
+      return ModuleArgument{it->second, scalarOf(it->second).value_or(""), lineOf(it->first), false};
+    }
+  }
+  for (const auto& argument : freeForm.arguments)
+    if (argument.key == name)
+      return ModuleArgument{YAML::Node(YAML::NodeType::Undefined), argument.value, lineOf(moduleArgs), true};
+  return std::nullopt;
+}
+
+std::vector<std::string> AnsibleTask::argumentNames() const {
+  std::vector<std::string> names;
+  for (const auto& map : {moduleArgs, node["args"]})
+    if (isMap(map))
+      for (auto it = map.begin(); it != map.end(); ++it)
+        if (auto key = scalarOf(it->first)) names.push_back(std::move(*key));
+  for (const auto& argument : freeForm.arguments) names.push_back(argument.key);
+  return names;
+}
+
+YAML::Node AnsibleTask::keyword(std::string_view name) const {
+  const auto value = node[std::string(name)];
+  return value ? value : YAML::Node(YAML::NodeType::Undefined);
+}
 
 int lineOf(const YAML::Node& node) {
   if (!node.IsDefined()) return 0;
@@ -206,14 +314,23 @@ std::optional<std::string> scalarOf(const YAML::Node& node) {
   return node.Scalar();
 }
 
+bool isTruthy(std::string_view text) { return isWordNoCase(text, {"true", "yes", "on", "1"}); }
+
 bool isTruthy(const YAML::Node& node) {
   const auto text = scalarOf(node);
-  return text && isWordNoCase(*text, {"true", "yes", "on", "1"});
+  return text && isTruthy(*text);
 }
+
+bool isFalsy(std::string_view text) { return isWordNoCase(text, {"false", "no", "off", "0"}); }
 
 bool isFalsy(const YAML::Node& node) {
   const auto text = scalarOf(node);
-  return text && isWordNoCase(*text, {"false", "no", "off", "0"});
+  return text && isFalsy(*text);
+}
+
+bool isTemplated(std::string_view text) {
+  text = trimmed(text);
+  return text.starts_with("{{") && text.ends_with("}}");
 }
 
 std::optional<std::size_t> scalarTextColumn(std::string_view line, const YAML::Node& node) {
@@ -234,10 +351,10 @@ std::optional<std::size_t> scalarTextColumn(std::string_view line, const YAML::N
   return start;
 }
 
-std::optional<std::vector<AnsibleTask>> readAnsibleTasks(const std::string& text, int lineCount) {
-  std::vector<AnsibleTask> tasks;
+std::optional<AnsibleFile> readAnsibleFile(const std::string& text, int lineCount, bool handlersFile) {
+  AnsibleFile file;
   try {
-    TaskReader reader(tasks);
+    TaskReader reader(file, splitLines(text), handlersFile);
     const auto documents = documentRanges(text);
     for (const auto& range : documents) {
       // Each document is parsed alone, after blank lines that stand for the
@@ -249,7 +366,7 @@ std::optional<std::vector<AnsibleTask>> readAnsibleTasks(const std::string& text
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  return tasks;
+  return file;
 }
 
 }  // namespace kestrelwood::rules

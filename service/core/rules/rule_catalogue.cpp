@@ -184,7 +184,7 @@ constexpr std::array kRules = std::to_array<Rule>({
      {.tflint = "terraform_required_providers"}},
 
     // ---- Ansible
-    {"no-changed-when", Severity::Medium, "idempotency", Ansible, "Command task without change reporting",
+    {"no-changed-when", Severity::Low, "idempotency", Ansible, "Command task without change reporting",
      "This command task has no `changed_when`, `creates` or `removes`, so Ansible reports it as changed on every "
      "run, and whatever it notifies runs every time.",
      "Add `changed_when` with the condition that really means a change (`false` for a command that only reads), or "
@@ -195,35 +195,69 @@ constexpr std::array kRules = std::to_array<Rule>({
      "Use the module instead: it changes only what needs changing, reports changes truthfully and supports check "
      "mode.",
      {.ansibleLint = "command-instead-of-module"}},
+    {"command-instead-of-shell", Severity::Low, "maintainability", Ansible, "Shell used where a command does",
+     "This task runs its command through the `shell` module although the command uses no shell feature (no pipe, "
+     "redirection, variable, glob or chaining), so it takes on the shell's quoting and expansion for nothing.",
+     "Use the `command` module.", {.ansibleLint = "command-instead-of-shell"}},
     {"risky-shell-pipe", Severity::Medium, "reliability", Ansible, "Shell pipe without pipefail",
      "This shell command pipes one command into another. Without `pipefail` the task takes the exit status of the "
      "last command only, so a failure on the left of the pipe goes unnoticed.",
      "Start the command with `set -o pipefail &&`. This needs a shell that supports it, such as bash: set "
      "`executable` under `args` where the default shell does not.",
      {.ansibleLint = "risky-shell-pipe"}},
+    {"inline-env-var", Severity::Medium, "reliability", Ansible, "Environment variable set inside a command",
+     "The `command` module runs no shell, so a `NAME=value` word before the program is taken for the program to "
+     "start, and the task fails.",
+     "Set the variable under the task's `environment` keyword, or correct the misspelt option.",
+     {.ansibleLint = "inline-env-var"}},
     {"package-latest", Severity::Medium, "idempotency", Ansible, "Package installed at its latest version",
      "With `state: latest` the package is upgraded whenever a new version appears, so two runs of the same playbook "
      "can install different software, and an upgrade can reach production unplanned.",
-     "Use `state: present`, and pin a version where it matters; upgrade on purpose, in a task of its own.",
+     "Use `state: present`. Pin a version where it matters, and upgrade on purpose in a task of its own.",
      {.ansibleLint = "package-latest"}},
+    {"latest", Severity::Medium, "idempotency", Ansible, "Repository checked out at its newest commit",
+     "This checkout names no `version` (or names the branch head), so it takes whatever the repository holds when "
+     "the play runs, and two runs of the same playbook can deploy different code.",
+     "Set `version` to a tag or a commit id, and move it on purpose.",
+     {.ansibleLint = "latest, latest[git], latest[hg]"}},
     {"ignore-errors", Severity::Low, "reliability", Ansible, "Errors of the task ignored",
      "`ignore_errors` hides every failure of this task, including the ones nobody expected, and the play goes on as "
      "if it had worked.",
      "Say which failures are acceptable with `failed_when`, or `register` the result and check it in a later task.",
      {.ansibleLint = "ignore-errors"}},
-    {"risky-octal", Severity::Medium, "security", Ansible, "File mode written as a decimal number",
-     "YAML reads an unquoted mode without a leading zero as a decimal number: `644` is the number 644, which is "
-     "mode 1204 in octal, so the file ends up with permissions nobody meant.",
-     "Write the mode as a quoted octal string with its leading zero, or in symbolic form such as `u=rw,g=r,o=r`.",
+    {"risky-octal", Severity::Medium, "security", Ansible, "File mode that YAML reads as another number",
+     "An unquoted mode is a YAML number: without a leading zero `644` is the decimal number 644, which is mode "
+     "01204 in octal, so the file ends up with permissions nobody meant.",
+     "Write the mode as a quoted octal string with its leading zero. A symbolic mode such as `u=rw,g=r,o=r` works "
+     "too.",
      {.ansibleLint = "risky-octal"}},
-    {"risky-file-permissions", Severity::Medium, "security", Ansible, "File created without a mode",
-     "This task creates a file or folder without a `mode`, so its permissions depend on the umask of whoever runs "
-     "the play and on the module's defaults, which can leave it readable by everyone.",
-     "Set `mode` explicitly, as a quoted octal string or in symbolic form.", {.ansibleLint = "risky-file-permissions"}},
-    {"no-log-password", Severity::Low, "security", Ansible, "Password may show in the output",
-     "This task passes a password to its module without `no_log: true`, so the password can show in the play's "
-     "output, in logs and in callback plugins.",
-     "Add `no_log: true` to the task.", {.ansibleLint = "no-log-password"}},
+    {"risky-file-permissions", Severity::Low, "security", Ansible, "File created without a mode",
+     "This task can create a file or folder without saying its `mode`, so its permissions depend on the module's "
+     "defaults and on the umask of whoever runs the play.",
+     "Set `mode` to the permissions this file needs, as a quoted octal string or in symbolic form.",
+     {.ansibleLint = "risky-file-permissions"}},
+    {"no-log-password", Severity::Medium, "security", Ansible, "Password shown by a loop",
+     "This task passes a password to its module in a loop without `no_log: true`. Modules hide the arguments they "
+     "know to be secret, but every item of a loop shows in the play's output, in logs and in callback plugins.",
+     "Set `no_log: true` on the task.", {.ansibleLint = "no-log-password"}},
+    {"partial-become", Severity::Medium, "reliability", Ansible, "`become_user` without `become`",
+     "`become_user` takes effect only when `become` is on, and nothing around it turns `become` on, so this runs as "
+     "the user Ansible connects as rather than the user named.",
+     "Add `become: true` next to `become_user`, or remove `become_user` where no other user is needed.",
+     {.ansibleLint = "partial-become, partial-become[play], partial-become[task]"}},
+    {"literal-compare", Severity::Low, "maintainability", Ansible, "Condition compared with true or false",
+     "Comparing a condition with `True` or `False` says no more than the condition itself, and misreads a value "
+     "that is a string such as \"yes\".",
+     "Write `when: x` for `x == true`, and `when: not x` for `x == false`.", {.ansibleLint = "literal-compare"}},
+    {"no-relative-paths", Severity::Low, "maintainability", Ansible, "Relative path into a role's folders",
+     "`src` climbs into `../files` or `../templates`, although `copy` and `template` already look in the role's "
+     "`files` and `templates` folders, so the task breaks when the file or the role moves.",
+     "Name the file relative to the role's `files` or `templates` folder, or give an absolute path.",
+     {.ansibleLint = "no-relative-paths"}},
+    {"no-handler", Severity::Low, "maintainability", Ansible, "Task run when another task changed",
+     "This task runs `when` another task's result changed, which is what a handler is for.",
+     "Move the task into `handlers` and `notify` it from the task that makes the change.",
+     {.ansibleLint = "no-handler"}},
 });
 
 #undef KW_SECRET_WHY
