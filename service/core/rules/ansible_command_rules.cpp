@@ -120,10 +120,16 @@ void checkCommandInsteadOfShell(const TaskCheck& check, const TaskCommand& comma
   const auto text = withoutJinja(command.text);
   if (trimmed(text).empty() || text.find_first_of("&|<>;$\n*[]{}?`!") != std::string::npos) return;
   auto* finding = check.reportAt("command-instead-of-shell", lineOf(task.moduleKey));
-  // The fix renames the module, keeping its collection.
-  if (finding && !task.actionForm)
-    check.fixScalar(*finding, task.moduleKey, task.collection.empty() ? "command" : task.collection + ".command",
-                    false);
+  if (!finding || task.actionForm) return;
+  // The fix renames the module key, keeping its collection.
+  const int number = lineOf(task.moduleKey);
+  const auto line = withoutCr(check.file.line(number));
+  const auto name = task.moduleKey.Scalar();
+  const auto column = static_cast<std::size_t>(std::max(0, task.moduleKey.Mark().column));
+  if (line.substr(column, name.size()) != name || line.substr(column + name.size(), 1) != ":") return;
+  const auto renamed = task.collection.empty() ? std::string("command") : task.collection + ".command";
+  check.fixLine(*finding, number,
+                {std::string(line.substr(0, column)) + renamed + std::string(line.substr(column + name.size()))});
 }
 
 // ---- risky-shell-pipe
@@ -157,15 +163,20 @@ bool setsPipefail(std::string_view script) {
 }
 
 /// The file line that holds the first pipe of the command: the command's
-/// lines are read from its first one to the end of the value (a line no
-/// deeper than its key), with Jinja taken out across lines.
+/// lines are read from where its value starts to the end of the value (a
+/// line no deeper than its key), with Jinja taken out across lines.
 int pipeLine(const TaskCheck& check, const TaskCommand& command) {
   const auto keyIndent = indentation(check.file.line(command.keyLine));
   std::string lines;
   int last = command.line;
   for (int number = command.line; number <= check.task.lastLine; ++number) {
-    const auto text = withoutCr(check.file.line(number));
+    auto text = withoutCr(check.file.line(number));
     if (number > command.line && !trimmed(text).empty() && indentation(text) <= keyIndent) break;
+    if (number == command.line && command.node.IsDefined()) {
+      // The first line holds the key too, and a block scalar's `|` or `>`.
+      text.remove_prefix(std::min<std::size_t>(text.size(), std::max(0, command.node.Mark().column)));
+      if (text.starts_with('|') || text.starts_with('>')) text = {};
+    }
     lines += std::string(text) + "\n";
     last = number;
   }

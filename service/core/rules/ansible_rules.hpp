@@ -1,8 +1,10 @@
 #pragma once
 // Ansible rules, on the Ansible YAML files of a change reviewed with the
-// Ansible template, named after the ansible-lint rules users know. Only
-// tasks that hold an added line are reported: on the added line of the
-// offending key when it is itself added, else on the task's first added line.
+// Ansible template, named after the ansible-lint rules users know and
+// checking what those check. Only tasks that hold an added line are
+// reported: a problem held by one line when the change added that line, on
+// it; something a task lacks on the task's first line, or on its first added
+// line when the first line is not new.
 #include <vector>
 
 #include "service/core/review/finding.hpp"
