@@ -126,7 +126,8 @@ void checkCommandInsteadOfShell(const TaskCheck& check, const TaskCommand& comma
   const auto line = withoutCr(check.file.line(number));
   const auto name = task.moduleKey.Scalar();
   const auto column = static_cast<std::size_t>(std::max(0, task.moduleKey.Mark().column));
-  if (line.substr(column, name.size()) != name || line.substr(column + name.size(), 1) != ":") return;
+  if (column > line.size() || line.substr(column, name.size()) != name || line.substr(column + name.size(), 1) != ":")
+    return;
   const auto renamed = task.collection.empty() ? std::string("command") : task.collection + ".command";
   check.fixLine(*finding, number,
                 {std::string(line.substr(0, column)) + renamed + std::string(line.substr(column + name.size()))});
