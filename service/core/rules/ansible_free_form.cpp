@@ -1,5 +1,7 @@
 #include "service/core/rules/ansible_free_form.hpp"
 
+#include <algorithm>
+
 #include "service/core/rules/line_text.hpp"
 
 namespace kestrelwood::rules {
@@ -82,20 +84,23 @@ FreeForm splitFreeForm(std::string_view text, bool commandLike) {
 }
 
 std::string withoutJinja(std::string_view text) {
+  struct Delimiters {
+    std::string_view opening, closing, placeholder;
+    bool unclosed = false;  // no closing after some opening: none after a later one either
+  };
+  Delimiters kinds[] = {{"{{", "}}", "JINJA_EXPRESSION"}, {"{%", "%}", "JINJA_STATEMENT"}, {"{#", "#}", "JINJA_COMMENT"}};
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    std::string_view closing, placeholder;
-    if (text[i] == '{' && next == '{') closing = "}}", placeholder = "JINJA_EXPRESSION";
-    else if (text[i] == '{' && next == '%') closing = "%}", placeholder = "JINJA_STATEMENT";
-    else if (text[i] == '{' && next == '#') closing = "#}", placeholder = "JINJA_COMMENT";
-    const auto end = closing.empty() ? std::string_view::npos : text.find(closing, i + 2);
+    auto* kind = std::find_if(std::begin(kinds), std::end(kinds),
+                              [&](const Delimiters& k) { return !k.unclosed && text.substr(i).starts_with(k.opening); });
+    const auto end = kind == std::end(kinds) ? std::string_view::npos : text.find(kind->closing, i + 2);
     if (end == std::string_view::npos) {
+      if (kind != std::end(kinds)) kind->unclosed = true;
       out += text[i++];
       continue;
     }
-    out += placeholder;
+    out += kind->placeholder;
     i = end + 2;
   }
   return out;
