@@ -43,9 +43,12 @@ TEST(RuleCatalogue, WellKnownIdsAreSpelledAsTheirScannersSpellThem) {
       for (const auto id : splitIds(field)) EXPECT_TRUE(std::regex_match(std::string(id), kebab)) << id;
     for (const auto id : splitIds(rule.knownAs.tflint)) EXPECT_TRUE(std::regex_match(std::string(id), snake)) << id;
     // A rule of a family names only its own kind of scanner.
-    if (rule.family == RuleFamily::Ansible) EXPECT_FALSE(rule.knownAs.ansibleLint.empty());
-    if (rule.family != RuleFamily::Terraform)
+    if (rule.family == RuleFamily::Ansible) {
+      EXPECT_FALSE(rule.knownAs.ansibleLint.empty());
+    }
+    if (rule.family != RuleFamily::Terraform) {
       EXPECT_TRUE(rule.knownAs.avd.empty() && rule.knownAs.checkov.empty() && rule.knownAs.tfsec.empty());
+    }
   }
   EXPECT_EQ(splitIds("CKV_AWS_24, CKV_AWS_25"), (std::vector<std::string_view>{"CKV_AWS_24", "CKV_AWS_25"}));
   EXPECT_TRUE(splitIds("").empty());
