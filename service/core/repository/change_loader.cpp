@@ -19,6 +19,7 @@
 #include "service/core/parallel_work.hpp"
 #include "service/core/repository/exclusions.hpp"
 #include "service/core/repository/git_repository.hpp"
+#include "service/core/repository/settings_files.hpp"
 #include "service/core/review_error.hpp"
 
 namespace kestrelwood::repository {
@@ -538,6 +539,7 @@ ChangeSet loadChangeSet(const std::string& folder, const std::string& baseBranch
   changes.files = std::move(collected.files);
   changes.skipped = std::move(collected.skipped);
   if (sameEnds(base, target) && changes.files.empty() && changes.skipped.empty()) refuseNothingToReview(base, target);
+  changes.settingsFiles = readSettingsFiles(repo, target.checkedOut ? nullptr : &target.commit);
   return changes;
 }
 

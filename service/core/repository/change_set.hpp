@@ -79,6 +79,14 @@ struct SkippedFile {
   SkipReason reason = SkipReason::Binary;
 };
 
+/// A settings file of the linters the reviewer runs (.shellcheckrc,
+/// .yamllint, .ansible-lint, ...) as the reviewed version holds it, read
+/// whether or not the change touches it.
+struct SettingsFile {
+  std::string path;  // '/'-separated, relative to the top of the working tree
+  std::string text;
+};
+
 struct ChangeSet {
   std::string workTree;      // top of the working tree, no trailing '/'
   std::string baseBranch;    // as requested
@@ -87,6 +95,7 @@ struct ChangeSet {
   bool includesWorkingTree = false;  // uncommitted and untracked changes are part of it
   std::vector<FileChange> files;     // reviewed files, ordered by path
   std::vector<SkippedFile> skipped;  // changed files left out, ordered by path
+  std::vector<SettingsFile> settingsFiles;  // the reviewed version's linter settings (see settings_files.hpp)
 };
 
 }  // namespace kestrelwood::repository
