@@ -1,11 +1,13 @@
 #include "service/core/rules/local_provider.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <numeric>
 #include <tuple>
 
 #include "service/core/parallel_work.hpp"
+#include "service/core/repository/settings_files.hpp"
 #include "service/core/review/path_list.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/core/rules/ansible_rules.hpp"
@@ -13,6 +15,7 @@
 #include "service/core/rules/masking.hpp"
 #include "service/core/rules/reviewed_file.hpp"
 #include "service/core/rules/secret_rules.hpp"
+#include "service/core/rules/suppressions.hpp"
 #include "service/core/rules/terraform_rules.hpp"
 
 namespace kestrelwood::rules {
@@ -72,6 +75,17 @@ FileOutcome reviewOneFile(const ReviewedFile& file, review::ProjectTemplates tem
   return outcome;
 }
 
+/// The skip and warn lists of the repository's ansible-lint settings, or
+/// none with a note when the file cannot be read.
+AnsibleLintLists ansibleLintListsOf(const repository::ChangeSet& changes, std::vector<std::string>& notes) {
+  const auto settings = repository::findSettings(changes, repository::kAnsibleLintSettingsNames);
+  if (!settings) return {};
+  if (auto lists = parseAnsibleLintLists(settings->text)) return std::move(*lists);
+  notes.push_back("The repository's " + std::string(settings->path) +
+                  " is not valid YAML, so its skip_list and warn_list were not applied.");
+  return {};
+}
+
 }  // namespace
 
 review::ProviderResult reviewOffline(const repository::ChangeSet& changes, review::ProjectTemplates templates) {
@@ -101,6 +115,12 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
     checkTerraformFiles(all, result.findings);
   }
 
+  // What the users silenced goes before anything is shown or ordered.
+  std::vector<std::string> settingsNotes;
+  const auto lists = templates.ansible ? ansibleLintListsOf(changes, settingsNotes) : AnsibleLintLists{};
+  applySuppressions(result.findings, files, lists,
+                    std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
+
   for (auto& finding : result.findings) maskShownTexts(finding, secrets);
   orderAndDeduplicate(result.findings);
 
@@ -109,6 +129,7 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
   if (!terraformJson.empty())
     result.notes.push_back("The Terraform rules read HCL only, so " + review::listOfPaths(terraformJson, kPathsShown) +
                            " got the general checks alone.");
+  for (auto& note : settingsNotes) result.notes.push_back(std::move(note));
   return result;
 }
 

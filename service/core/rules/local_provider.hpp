@@ -12,7 +12,9 @@ namespace kestrelwood::rules {
 /// Runs the rules for `templates` over the added lines of `changes`: the
 /// secret and diff-smell rules on every file, the Terraform rules on its
 /// Terraform files when the templates include Terraform, the Ansible rules on
-/// its Ansible files when they include Ansible. Findings appear once per
+/// its Ansible files when they include Ansible. Findings the users silenced
+/// are dropped (see suppressions.hpp; the Ansible template also reads the
+/// repository's ansible-lint skip and warn lists). Findings appear once per
 /// file, line and rule, ordered by file, line and severity; their texts and
 /// suggested lines show secrets masked, also values found as secrets
 /// elsewhere in the change (fixes keep the exact lines). Notes name what the
