@@ -79,6 +79,10 @@ std::optional<std::vector<LinterProblem>> parseAnsibleLintOutput(std::string_vie
     if (problem.ruleId.empty()) return std::nullopt;
     const auto* severity = stringMember(entry, "severity");
     problem.severity = severityOf(severity ? severity->get<std::string>() : "");
+    // A rule of the project's warn_list is reported as a warning: ansible-lint
+    // would not fail for it, so neither is it more than low here.
+    if (const auto* level = stringMember(entry, "level"); level && level->get_ref<const std::string&>() == "warning")
+      problem.severity = review::Severity::Low;
     problem.message = description->get<std::string>();
     if (const auto* content = member(entry, "content")) {
       if (const auto* body = stringMember(*content, "body"); body && !body->get_ref<const std::string&>().empty())

@@ -25,17 +25,20 @@ struct PlannedRun {
   std::string executable;
 };
 
-/// Copies every file the runs need into `workspace`; a file that cannot be
-/// written is dropped from the runs (a run left without files is dropped).
+/// Copies every file the runs need into `workspace`: the changed files and
+/// the repository's settings files, each as the reviewed version holds it.
+/// A file that cannot be written is dropped from the runs (a run left
+/// without files is dropped).
 void copyFiles(const repository::ChangeSet& changes, LintWorkspace& workspace, std::vector<PlannedRun>& runs) {
-  std::unordered_map<std::string_view, const repository::FileChange*> byPath;
-  for (const auto& file : changes.files) byPath.emplace(file.path, &file);
+  std::unordered_map<std::string_view, std::string_view> byPath;
+  for (const auto& file : changes.files) byPath.emplace(file.path, file.newText);
+  for (const auto& file : changes.settingsFiles) byPath.emplace(file.path, file.text);
   std::unordered_map<std::string, bool> written;
   const auto copy = [&](const std::string& path) {
     const auto known = written.find(path);
     if (known != written.end()) return known->second;
     const auto file = byPath.find(path);
-    const bool ok = file != byPath.end() && workspace.write(path, file->second->newText);
+    const bool ok = file != byPath.end() && workspace.write(path, file->second);
     written.emplace(path, ok);
     return ok;
   };

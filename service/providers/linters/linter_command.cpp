@@ -1,7 +1,6 @@
 #include "service/providers/linters/linter_command.hpp"
 
-#include <array>
-
+#include "service/core/repository/settings_files.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/providers/linters/ansible_lint_output.hpp"
 #include "service/providers/linters/cppcheck_output.hpp"
@@ -12,20 +11,35 @@
 namespace kestrelwood::providers {
 namespace {
 
-LinterCommand shellcheck() {
-  // json1 rather than json: the same comments, wrapped in an object.
-  return {.tool = "shellcheck", .options = {"-f", "json1"}, .successStatuses = {0, 1}, .parse = parseShellcheckOutput};
+using repository::findSettings;
+
+/// The repository's settings file among `names`, as a support file of `command`.
+std::optional<std::string> settingsFor(LinterCommand& command, const repository::ChangeSet& changes,
+                                       std::span<const std::string_view> names) {
+  const auto found = findSettings(changes, names);
+  if (!found) return std::nullopt;
+  command.supportFiles.emplace_back(found->path);
+  return std::string(found->path);
 }
 
-LinterCommand yamllint(const std::optional<std::string>& config) {
+LinterCommand shellcheck(const repository::ChangeSet& changes) {
+  // json1 rather than json: the same comments, wrapped in an object.
+  LinterCommand command{
+      .tool = "shellcheck", .options = {"-f", "json1"}, .successStatuses = {0, 1}, .parse = parseShellcheckOutput};
+  // shellcheck looks for its rc file from each script's folder upwards, so
+  // the copy's top is where it finds the repository's.
+  settingsFor(command, changes, repository::kShellcheckSettingsNames);
+  return command;
+}
+
+LinterCommand yamllint(const repository::ChangeSet& changes) {
   LinterCommand command{.tool = "yamllint",
                         .options = {"-f", "parsable"},
                         .successStatuses = {0, 1},
                         .failsOnStandardError = true,
                         .parse = parseYamllintOutput};
-  if (config) {
+  if (const auto config = settingsFor(command, changes, repository::kYamllintSettingsNames)) {
     command.options.insert(command.options.end(), {"-c", "./" + *config});
-    command.supportFiles.push_back(*config);
   } else {
     command.options.insert(command.options.end(), {"-d", std::string(kDefaultYamllintConfig)});
   }
@@ -41,27 +55,23 @@ LinterCommand cppcheck() {
           .parse = parseCppcheckOutput};
 }
 
-LinterCommand ansibleLint() {
+LinterCommand ansibleLint(const repository::ChangeSet& changes) {
   // --offline: never install collections or roles from the network;
   // --project-dir .: the copy is the whole project it may look at.
-  return {.tool = "ansible-lint",
-          .options = {"-f", "codeclimate", "-q", "--nocolor", "--offline", "--project-dir", "."},
-          .successStatuses = {0, 2},
-          .parse = parseAnsibleLintOutput};
-}
-
-std::optional<std::string> yamllintConfigOf(const repository::ChangeSet& changes) {
-  static constexpr std::array<std::string_view, 3> kNames = {".yamllint", ".yamllint.yaml", ".yamllint.yml"};
-  for (const auto name : kNames)
-    for (const auto& file : changes.files)
-      if (file.kind != repository::ChangeKind::Deleted && file.path == name) return file.path;
-  return std::nullopt;
+  LinterCommand command{.tool = "ansible-lint",
+                        .options = {"-f", "codeclimate", "-q", "--nocolor", "--offline", "--project-dir", "."},
+                        .successStatuses = {0, 2},
+                        .parse = parseAnsibleLintOutput};
+  // Named outright: versions differ in which names they look for.
+  if (const auto config = settingsFor(command, changes, repository::kAnsibleLintSettingsNames))
+    command.options.insert(command.options.end(), {"-c", "./" + *config});
+  return command;
 }
 
 }  // namespace
 
 std::vector<LinterCommand> linterCommands(const repository::ChangeSet& changes, review::ProjectTemplates templates) {
-  auto shell = shellcheck(), yaml = yamllint(yamllintConfigOf(changes)), cFamily = cppcheck(), ansible = ansibleLint();
+  auto shell = shellcheck(changes), yaml = yamllint(changes), cFamily = cppcheck(), ansible = ansibleLint(changes);
   for (const auto& file : changes.files) {
     if (file.kind == repository::ChangeKind::Deleted) continue;
     if (isShellScript(file.path, file.newText)) shell.files.push_back(file.path);

@@ -20,8 +20,8 @@ struct LinterCommand {
   std::string tool;                  // the program's name on PATH, also the category prefix
   std::vector<std::string> options;  // given before the files
   std::vector<std::string> files{};  // the change's paths it lints, in change order
-  /// Files of the change the linter reads besides `files` (its
-  /// configuration), copied into the folder too.
+  /// Files the linter reads besides `files` (its settings file), copied
+  /// into the folder too: changed files or the reviewed version's settings.
   std::vector<std::string> supportFiles{};
   std::vector<int> successStatuses;  // exit statuses of a run that worked, findings or not
   bool readsStandardError = false;   // findings are printed on standard error (cppcheck)
@@ -42,9 +42,10 @@ inline constexpr std::string_view kDefaultYamllintConfig = "{extends: relaxed, r
 /// cppcheck on C and C++ files, and ansible-lint on the Ansible files when
 /// `templates` include Ansible. yamllint gets only files that are valid
 /// UTF-8, the one encoding it reads (any other byte stops the whole run).
-/// It uses the change's own top-level .yamllint, .yamllint.yaml or
-/// .yamllint.yml (the first found, as yamllint itself looks) when the
-/// change holds one, else kDefaultYamllintConfig.
+/// Each linter gets the repository's own settings file of the reviewed
+/// version (see settings_files.hpp) as a support file: shellcheck finds its
+/// rc file at the copy's top, yamllint and ansible-lint are given theirs
+/// with -c; yamllint without one gets kDefaultYamllintConfig.
 std::vector<LinterCommand> linterCommands(const repository::ChangeSet& changes, review::ProjectTemplates templates);
 
 }  // namespace kestrelwood::providers

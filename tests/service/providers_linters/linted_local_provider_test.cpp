@@ -294,6 +294,93 @@ TEST_F(LintedLocalProvider, YamllintFollowsTheChangesOwnConfigurationElseRelaxed
                                 {"yamllint:truthy", "app.yml", 3, Severity::Low}}));
 }
 
+/// Fills `repo` so that its main branch holds the linters' settings and its
+/// feature branch (checked out, its changes not yet committed) changes only
+/// the linted files: the settings are in the target's tree, not in the change.
+void settle(const GitFixture& repo, const std::vector<std::pair<std::string, std::string>>& settings) {
+  for (const auto& [path, text] : settings) repo.write(path, text);
+  repo.write("deploy.sh", "#!/bin/sh\necho hi\n");
+  repo.write("config.yml", "---\nname: app\n");
+  repo.commitAll("base");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("deploy.sh", "#!/bin/sh\necho hi\nrm -rf $2/cache\n");
+  repo.write("config.yml", "---\nname: app\nport: 80   \nenabled: yes\n");
+}
+
+TEST_F(LintedLocalProvider, TheLintersFollowTheRepositorysOwnSettingsOutsideTheChange) {
+  const GitFixture repo;
+  settle(repo, {{".shellcheckrc", "disable=SC2086\n"},
+       {".yamllint", "extends: default\nrules:\n  trailing-spaces: disable\n"}});
+  repo.commitAll("feature");
+  repo.git({"checkout", "-q", "main"});
+  const auto changes = repository::loadChangeSet(repo.top(), "main", "feature");
+  for (const auto& file : changes.files) EXPECT_FALSE(file.path.starts_with(".")) << file.path;
+
+  const auto result = review(changes);
+  EXPECT_TRUE(foundBy(result.findings, "shellcheck").empty()) << "SC2086 is disabled by .shellcheckrc";
+  // yamllint's default preset (not the relaxed one used without settings),
+  // less the rule the settings turn off.
+  EXPECT_EQ(foundBy(result.findings, "yamllint"),
+            (std::vector<Found>{{"yamllint:truthy", "config.yml", 4, Severity::Low}}));
+  EXPECT_TRUE(result.notes.empty());
+}
+
+TEST_F(LintedLocalProvider, ASettingsLinkInTheWorkingTreeIsNotFollowed) {
+  TempDir outside;
+  outside.file("rc", "disable=SC2086\n");
+  const GitFixture repo;
+  settle(repo, {});
+  std::filesystem::create_symlink(outside.path() / "rc", repo.path() / ".shellcheckrc");
+  repo.write(".yamllint", "extends: default\nrules:\n  trailing-spaces: disable\n");  // untracked, read
+
+  const auto result = review(repository::loadChangeSet(repo.top(), "main", ""));
+  EXPECT_EQ(foundBy(result.findings, "shellcheck"),
+            (std::vector<Found>{{"shellcheck:SC2086", "deploy.sh", 3, Severity::Low}}));
+  EXPECT_EQ(foundBy(result.findings, "yamllint"),
+            (std::vector<Found>{{"yamllint:truthy", "config.yml", 4, Severity::Low}}));
+}
+
+TEST_F(LintedLocalProvider, AnsibleLintAndTheRulesFollowTheRepositorysAnsibleLintSettings) {
+  const auto log = stubs_.path() / "ansible-lint.log";
+  standIn("ansible-lint", "#!/bin/sh\n{ echo \"$*\"; cat ./.config/ansible-lint.yml; } >> '" + log.string() +
+                              "'\necho '[]'\n");
+  const std::string settings = "skip_list:\n  - no-changed-when\n";
+  const GitFixture repo;
+  settle(repo, {{".config/ansible-lint.yml", settings}});
+  repo.write("site.yml", "- hosts: all\n  tasks:\n    - name: Migrate\n      ansible.builtin.command: /bin/migrate\n");
+  repo.commitAll("feature");
+  const auto changes = repository::loadChangeSet(repo.top(), "main", "feature");
+
+  const auto result = review(changes, std::chrono::seconds(60), review::ProjectTemplates{.ansible = true});
+  EXPECT_EQ(readText(log),
+            "-f codeclimate -q --nocolor --offline --project-dir . -c ./.config/ansible-lint.yml ./site.yml\n" +
+                settings);
+  EXPECT_FALSE(hasRule(result, "no-changed-when", "site.yml", 4)) << "our rule of that name is skipped too";
+}
+
+TEST_F(LintedLocalProvider, TheRealAnsibleLintSkipsAndWarnsAsTheRepositorysSettingsSay) {
+  if (!providers::findExecutable("ansible-lint")) GTEST_SKIP() << "ansible-lint is not installed";
+  // ansible-lint's failing samples for no-changed-when and package-latest
+  // (ansible/ansible-lint, examples/playbooks/rule-no-changed-when-fail.yml
+  // and rule-package-latest-fail.yml), trimmed to one task each.
+  const GitFixture repo;
+  settle(repo, {{".ansible-lint", "skip_list:\n  - no-changed-when\nwarn_list:\n  - package-latest\n"}});
+  repo.write("site.yml",
+             "---\n- name: Fixture\n  hosts: localhost\n  tasks:\n"
+             "    - name: Does something\n      ansible.builtin.command: echo\n"
+             "    - name: Installs the latest\n      ansible.builtin.package:\n        name: nginx\n"
+             "        state: latest\n");
+  repo.commitAll("feature");
+
+  const auto result = review(repository::loadChangeSet(repo.top(), "main", "feature"), std::chrono::seconds(120),
+                             review::ProjectTemplates{.ansible = true});
+  EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+  EXPECT_EQ(foundBy(result.findings, "ansible-lint"),
+            (std::vector<Found>{{"ansible-lint:package-latest", "site.yml", 7, Severity::Low}}))
+      << "no-changed-when is skipped; package-latest only warned of";
+  EXPECT_FALSE(hasRule(result, "no-changed-when", "site.yml", 6)) << "nor ours";
+}
+
 TEST_F(LintedLocalProvider, AYamlFileYamllintCannotReadCostsNoOtherFindings) {
   // yamllint stops at the first file that is not UTF-8, and with status 1,
   // as when it finds errors: such a file is never given to it.

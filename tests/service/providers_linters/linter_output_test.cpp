@@ -178,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"site.yml", 12, "risky-shell-pipe", Severity::High,
                  "Shells that use pipes should set the pipefail option. (Task/Handler: shell curl x | sh)"},
                 {"old.yml", 2, "E301", Severity::Low, "Commands should not change things if nothing needs doing"}}},
+        // A rule of the project's warn_list: "level" is "warning" whatever its severity.
+        ParseCase{"AnsibleLintWarnListLevel", parseAnsibleLintOutput,
+                  R"([{"check_name": "no-changed-when", "severity": "major", "level": "warning",)"
+                  R"( "description": "d", "location": {"path": "site.yml", "lines": {"begin": 3}}},)"
+                  R"( {"check_name": "risky-shell-pipe", "severity": "major", "level": "error",)"
+                  R"( "description": "e", "location": {"path": "site.yml", "lines": {"begin": 5}}}])",
+                  std::vector<Problem>{{"site.yml", 3, "no-changed-when", Severity::Low, "d"},
+                                       {"site.yml", 5, "risky-shell-pipe", Severity::Medium, "e"}}},
         ParseCase{"AnsibleLintNothingFound", parseAnsibleLintOutput, "[]\n", std::vector<Problem>{}},
         ParseCase{"AnsibleLintSummaryText", parseAnsibleLintOutput,
                   "WARNING  Listing 1 violation(s) that are fatal\nno-changed-when: Commands should not change\n",
