@@ -131,6 +131,24 @@ TEST(LinterCommands, YamllintUsesTheChangesOwnConfigurationElseRelaxedDefaults) 
   EXPECT_EQ(withConfig[0].files, (std::vector<std::string>{".yamllint.yml", "a.yml"}));
 }
 
+TEST(LinterCommands, EachLinterGetsTheRepositorysSettingsFileOfTheReviewedVersion) {
+  auto changes = changeOf({changedFile("run.sh", "+echo $1\n"), changedFile("site.yml", "+- hosts: all\n")});
+  changes.settingsFiles = {{".ansible-lint.yaml", "skip_list: []\n"},
+                           {".config/ansible-lint.yml", "skip_list: []\n"},
+                           {".shellcheckrc", "disable=SC2086\n"},
+                           {".yamllint.yaml", "extends: default\n"}};
+  const auto commands = linterCommands(changes, review::ProjectTemplates{.ansible = true});
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].tool, "shellcheck");
+  EXPECT_EQ(commands[0].options, (std::vector<std::string>{"-f", "json1"})) << "it finds its rc file itself";
+  EXPECT_EQ(commands[0].supportFiles, std::vector<std::string>{".shellcheckrc"});
+  EXPECT_EQ(commands[1].options, (std::vector<std::string>{"-f", "parsable", "-c", "./.yamllint.yaml"}));
+  EXPECT_EQ(commands[1].supportFiles, std::vector<std::string>{".yamllint.yaml"});
+  EXPECT_EQ(commands[2].tool, "ansible-lint");
+  EXPECT_EQ(commands[2].options.back(), "./.ansible-lint.yaml") << "the name ansible-lint prefers";
+  EXPECT_EQ(commands[2].supportFiles, std::vector<std::string>{".ansible-lint.yaml"});
+}
+
 TEST(LintWorkspace, OnlyPathsThatStayInsideAreAccepted) {
   for (const std::string path : {"a", "a/b.sh", ".hidden/x.yml", "a/..b/c", "...", "a/b c/d"})
     EXPECT_TRUE(isContainedRelativePath(path)) << path;
