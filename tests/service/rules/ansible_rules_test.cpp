@@ -100,7 +100,7 @@ const std::vector<SampleCase> kAnsibleLintSamples = {
     - name: Restart something # noqa: fqcn[action-core] no-changed-when
       command: do something
 )",
-     {3, 7, 16}},
+     {3, 7}},  // the handler's noqa names no-changed-when: silenced, as ansible-lint does
     {"examples/playbooks/rule-risky-shell-pipe-fail.yml", "risky-shell-pipe",
      R"(- name: Test fixture for risky-shell-pipe
   hosts: localhost

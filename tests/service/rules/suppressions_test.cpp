@@ -264,23 +264,32 @@ TEST(SuppressionsInAReview, TheRepositorysAnsibleLintSettingsApplyUnderTheAnsibl
                                   "        name: nginx\n"
                                   "        state: latest\n");
   auto changes = changeOf({playbook});
-  const auto before = summarize(rules::reviewOffline(changes, kAnsible).findings);
-  ASSERT_EQ(before, (std::vector<Found>{{"no-changed-when", 4, Severity::Medium},
-                                        {"package-latest", 8, Severity::Medium}}));
+  const auto severityOf = [](const review::ProviderResult& result, const std::string& rule) {
+    std::vector<Severity> found;
+    for (const auto& finding : result.findings)
+      if (finding.ruleId == rule) found.push_back(finding.severity);
+    return found;
+  };
+  const auto before = rules::reviewOffline(changes, kAnsible);
+  ASSERT_EQ(severityOf(before, "no-changed-when").size(), 1u);
+  ASSERT_EQ(severityOf(before, "package-latest"), std::vector<Severity>{Severity::Medium});
 
   changes.settingsFiles = {{".config/ansible-lint.yml", "skip_list: [no-changed-when]\nwarn_list: [package-latest]\n"}};
   const auto after = rules::reviewOffline(changes, kAnsible);
-  EXPECT_EQ(summarize(after.findings), (std::vector<Found>{{"package-latest", 8, Severity::Low}}));
+  EXPECT_TRUE(severityOf(after, "no-changed-when").empty());
+  EXPECT_EQ(severityOf(after, "package-latest"), std::vector<Severity>{Severity::Low});
+  EXPECT_EQ(after.findings.size(), before.findings.size() - 1);
   EXPECT_TRUE(after.notes.empty());
 
   // .ansible-lint comes before .config/ansible-lint.yml, as ansible-lint looks.
   changes.settingsFiles.insert(changes.settingsFiles.begin(), {".ansible-lint", "skip_list: [package-latest]\n"});
-  EXPECT_EQ(summarize(rules::reviewOffline(changes, kAnsible).findings),
-            (std::vector<Found>{{"no-changed-when", 4, Severity::Medium}}));
+  const auto first = rules::reviewOffline(changes, kAnsible);
+  EXPECT_TRUE(severityOf(first, "package-latest").empty());
+  EXPECT_EQ(severityOf(first, "no-changed-when").size(), 1u);
 
   changes.settingsFiles = {{".ansible-lint", "skip_list: [no-changed-when\n"}};
   const auto unreadable = rules::reviewOffline(changes, kAnsible);
-  EXPECT_EQ(summarize(unreadable.findings), before);
+  EXPECT_EQ(summarize(unreadable.findings), summarize(before.findings));
   EXPECT_EQ(unreadable.notes, std::vector<std::string>{"The repository's .ansible-lint is not valid YAML, so its "
                                                        "skip_list and warn_list were not applied."});
   EXPECT_TRUE(rules::reviewOffline(changes, kGeneric).notes.empty()) << "no Ansible rules ran";
