@@ -139,8 +139,11 @@ std::string describeOrigin(const Definition& definition) {
   constexpr std::size_t kShown = 60;
   auto shown = definition.value.size() > kShown ? definition.value.substr(0, kShown) + "…" : definition.value;
   const bool isVariable = definition.reference.starts_with("var.");
+  // The file name alone: a reference names a definition of its own folder.
+  const auto slash = definition.path.rfind('/');
+  const auto name = slash == std::string::npos ? definition.path : definition.path.substr(slash + 1);
   return "`" + definition.reference + "`, whose " + (isVariable ? "default" : "value") + " `" + shown +
-         "` is set in " + definition.path + ":" + std::to_string(definition.line);
+         "` is set in " + name + ":" + std::to_string(definition.line);
 }
 
 std::string replaceValue(std::string_view line, std::size_t column, std::string_view value,
