@@ -3,7 +3,9 @@
 // Only new resources are judged: an old one is not blamed for a change that
 // did not touch it.
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "service/core/rules/line_text.hpp"
 #include "service/core/rules/terraform_checks.hpp"
@@ -99,6 +101,20 @@ void checkStorageEncryption(const TerraformFile& tf, const HclBlock& resource) {
   reportAbsent(tf, resource, "aws-rds-not-encrypted", {"storage_encrypted = true"});
 }
 
+// ---- Public access blocks that leave a setting out (it defaults to off).
+
+void checkPublicAccessSettings(const TerraformFile& tf, const HclBlock& block) {
+  if (!block.isResource("aws_s3_bucket_public_access_block") || !isNew(tf, block)) return;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSettings = {{
+      {"block_public_acls", "aws-s3-block-public-acls"},
+      {"block_public_policy", "aws-s3-block-public-policy"},
+      {"ignore_public_acls", "aws-s3-ignore-public-acls"},
+      {"restrict_public_buckets", "aws-s3-restrict-public-buckets"},
+  }};
+  for (const auto& [setting, rule] : kSettings)
+    if (!block.attribute(setting)) reportAbsent(tf, block, rule, {std::string(setting) + " = true"});
+}
+
 // ---- Buckets without a public access block anywhere in the change.
 
 bool isIdentifier(std::string_view name) {
@@ -147,6 +163,7 @@ void checkAbsentAttributes(const TerraformFile& tf, const PublicAccessBlocks& pu
     checkVolumeEncryption(tf, block);
     checkStorageEncryption(tf, block);
     checkPublicAccessBlock(tf, block, publicAccess);
+    checkPublicAccessSettings(tf, block);
   }
 }
 

@@ -258,8 +258,11 @@ Exposure openStackComputeExposure(const TerraformFile& tf, const HclBlock& rule)
   return fromToPorts(tf, rule, "from_port", "to_port", false);
 }
 
+/// A nested `type { }` block of `resource`, or an object of its `type = [{ }]` list.
 bool isNestedIn(const TerraformFile& tf, const HclBlock& block, std::string_view type, std::string_view resource) {
-  return !block.isObject && block.type == type && block.parent >= 0 && tf.block(block.parent).isResource(resource);
+  if (block.parent < 0 || !tf.block(block.parent).isResource(resource)) return false;
+  if (!block.isObject) return block.type == type;
+  return block.type.empty() && tf.doc.lines[static_cast<std::size_t>(block.firstLine - 1)].key == type;
 }
 
 std::optional<IngressRule> ingressRuleOf(const TerraformFile& tf, const HclBlock& block) {

@@ -417,6 +417,22 @@ const std::vector<ScannerSample> kIngressSamples = {
      "  ]\n"
      "}\n",
      {}},
+    {"checkov aws/example_SecurityGroupUnrestrictedIngress22 (rules written as a list of objects)",
+     "resource \"aws_security_group\" \"fail4\" {\n"
+     "  description = \"SG with inline rules\"\n"
+     "  ingress = [\n"
+     "    {\n"
+     "      cidr_blocks      = [\"0.0.0.0/0\"]\n"
+     "      description      = \"Wide Open\"\n"
+     "      from_port        = 0\n"
+     "      ipv6_cidr_blocks = []\n"
+     "      protocol         = \"-1\"\n"
+     "      to_port          = 65535\n"
+     "    }\n"
+     "  ]\n"
+     "  egress = [{ cidr_blocks = [\"0.0.0.0/0\"], from_port = 0, to_port = 0, protocol = \"-1\" }]\n"
+     "}\n",
+     {{"open-ingress-admin", 5, Severity::High}}},
     {"trivy-checks google/compute/no_public_ingress.yaml bad (ICMP only: low)",
      "resource \"google_compute_firewall\" \"bad_example\" {\n"
      "  source_ranges = [\"0.0.0.0/0\"]\n"
@@ -818,6 +834,14 @@ const std::vector<ScannerSample> kAbsentSamples = {
       {"aws-instance-volume-not-encrypted", 15, Severity::Medium},
       {"aws-launch-volume-not-encrypted", 31, Severity::Medium}},
      kVolumeRules},
+    {"trivy-checks aws/s3/block_public_acls.yaml bad (a setting left out is off)",
+     "resource \"aws_s3_bucket_public_access_block\" \"bad_example\" {\n"
+     "  bucket = aws_s3_bucket.bad_example.id\n"
+     "  block_public_policy = true\n"
+     "}\n",
+     {{"aws-s3-block-public-acls", 1, Severity::Medium},
+      {"aws-s3-ignore-public-acls", 1, Severity::Medium},
+      {"aws-s3-restrict-public-buckets", 1, Severity::Medium}}},
     {"launch template block device mappings (no scanner sample)",
      "resource \"aws_launch_template\" \"web\" {\n"
      "  metadata_options {\n"
