@@ -111,8 +111,13 @@ void checkPublicAccessSettings(const TerraformFile& tf, const HclBlock& block) {
       {"ignore_public_acls", "aws-s3-ignore-public-acls"},
       {"restrict_public_buckets", "aws-s3-restrict-public-buckets"},
   }};
-  for (const auto& [setting, rule] : kSettings)
-    if (!block.attribute(setting)) reportAbsent(tf, block, rule, {std::string(setting) + " = true"});
+  for (const auto& [setting, rule] : kSettings) {
+    if (block.attribute(setting)) continue;
+    reportAbsent(tf, block, rule, {std::string(setting) + " = true"});
+    // A setting left out is a missing guard (the account's own block may
+    // still apply), not a switch turned off on purpose.
+    tf.findings.back().severity = review::Severity::Low;
+  }
 }
 
 // ---- Buckets without a public access block anywhere in the change.

@@ -111,7 +111,7 @@ enum class SourceKind { Other, Vcs, Registry };
 
 SourceKind classifySource(std::string_view source) {
   if (source.starts_with("./") || source.starts_with("../") || source.starts_with("/")) return SourceKind::Other;
-  for (std::string_view prefix : {"git::", "git@", "hg::", "github.com/", "bitbucket.org/"})
+  for (std::string_view prefix : {"git::", "git@", "git://", "hg::", "github.com/", "bitbucket.org/"})
     if (source.starts_with(prefix)) return SourceKind::Vcs;
   if (source.find("://") != std::string_view::npos || source.find("::") != std::string_view::npos)
     return source.find(".git") != std::string_view::npos ? SourceKind::Vcs : SourceKind::Other;
@@ -124,17 +124,27 @@ SourceKind classifySource(std::string_view source) {
   return plain && (segments == 3 || segments == 4) ? SourceKind::Registry : SourceKind::Other;
 }
 
+/// A `ref` that names a tag or a commit; a branch such as `main` moves.
+bool pinsARef(std::string_view address) {
+  auto at = address.find("?ref=");
+  if (at == std::string_view::npos) at = address.find("&ref=");
+  if (at == std::string_view::npos) return false;
+  const auto ref = address.substr(at + 5, address.find('&', at + 5) - (at + 5));
+  return !ref.empty() && !isOneOf(ref, {"master", "main", "HEAD", "develop", "trunk"});
+}
+
 void checkModuleSources(const TerraformFile& tf) {
   static constexpr std::string_view kUnpinnedVcs = "module-source-unpinned";
   static constexpr std::string_view kUnpinnedRegistry = "module-version-unpinned";
   for (const auto& block : tf.doc.blocks) {
     if (block.parent != -1 || block.type != "module") continue;
     const auto* source = block.attribute("source");
-    if (!source || !isPlainStringLiteral(source->value)) continue;
-    const auto address = unquoted(source->value);
+    if (!source) continue;
+    const auto value = tf.value(block, *source);
+    if (!isPlainStringLiteral(value.code)) continue;
+    const auto address = unquoted(value.code);
     const auto kind = classifySource(address);
-    const bool unpinned = (kind == SourceKind::Vcs && address.find("?ref=") == std::string_view::npos &&
-                           address.find("&ref=") == std::string_view::npos) ||
+    const bool unpinned = (kind == SourceKind::Vcs && !pinsARef(address)) ||
                           (kind == SourceKind::Registry && !block.attribute("version"));
     if (!unpinned) continue;
     if (const auto line = tf.reportLine(block, source->line))

@@ -211,8 +211,13 @@ const std::vector<TerraformCase> kCases = {
      "+}\n"
      "+module \"local\" {\n"
      "+  source = \"./modules/local\"\n"
+     "+}\n"
+     "+module \"branch\" {\n"
+     "+  source = \"git://example.com/network.git?ref=main\"\n"
      "+}\n",
-     {{"module-source-unpinned", 2, Severity::Medium}, {"module-version-unpinned", 8, Severity::Low}}},
+     {{"module-source-unpinned", 2, Severity::Medium},
+      {"module-version-unpinned", 8, Severity::Low},
+      {"module-source-unpinned", 18, Severity::Medium}}},
     {"provider requirements without a version",
      "+terraform {\n"
      "+  required_providers {\n"
@@ -839,9 +844,9 @@ const std::vector<ScannerSample> kAbsentSamples = {
      "  bucket = aws_s3_bucket.bad_example.id\n"
      "  block_public_policy = true\n"
      "}\n",
-     {{"aws-s3-block-public-acls", 1, Severity::Medium},
-      {"aws-s3-ignore-public-acls", 1, Severity::Medium},
-      {"aws-s3-restrict-public-buckets", 1, Severity::Medium}}},
+     {{"aws-s3-block-public-acls", 1, Severity::Low},
+      {"aws-s3-ignore-public-acls", 1, Severity::Low},
+      {"aws-s3-restrict-public-buckets", 1, Severity::Low}}},
     {"launch template block device mappings (no scanner sample)",
      "resource \"aws_launch_template\" \"web\" {\n"
      "  metadata_options {\n"
