@@ -90,68 +90,127 @@ constexpr std::array kRules = std::to_array<Rule>({
      {}},
 
     // ---- Terraform
+// Open ingress reads the same in every cloud; each cloud's rows carry the ids
+// its scanners use, so their suppressions and look-ups match.
+#define KW_INGRESS_ADMIN_WHY                                                                                        \
+  "This rule accepts connections from any address on the internet on SSH, RDP or every port, which bots scan " \
+  "and try passwords and exploits on within minutes of it going up."
+#define KW_INGRESS_WHY                                                                                              \
+  "This rule accepts connections from any address on the internet, so whatever listens on its ports can be " \
+  "reached from anywhere."
+#define KW_INGRESS_FIX                                                                                              \
+  "Allow only the address ranges that need access, such as an office, a VPN or a load balancer, and reach SSH " \
+  "and RDP through a bastion or a session manager."
+#define KW_IMDS_FIX                                                                                                 \
+  "Require session tokens with `http_tokens = \"required\"` in `metadata_options`, or turn the endpoint off with " \
+  "`http_endpoint = \"disabled\"` if nothing on the machine reads it."
     {"aws-s3-public-acl", Severity::High, "security", Terraform, "Bucket readable by everyone",
      "This canned ACL opens the bucket to everyone outside your account: anyone can list and read its objects, and "
      "with `public-read-write` also write and delete them.",
      "Keep the bucket `private`, and share objects through signed URLs or a CDN with origin access control.",
      {.avd = "AWS-0092", .tfsec = "aws-s3-no-public-access-with-acl", .checkov = "CKV_AWS_20"}},
-    {"aws-rds-not-encrypted", Severity::High, "security", Terraform, "Database storage not encrypted",
+    {"aws-rds-not-encrypted", Severity::Medium, "security", Terraform, "Database storage not encrypted",
      "Encryption at rest is off or not set for this database, so its storage, automated backups and snapshots are "
      "kept unencrypted, and it cannot be turned on later without restoring from a snapshot.",
      "Set `storage_encrypted = true`, optionally with a `kms_key_id` of your own.",
      {.avd = "AWS-0080", .tfsec = "aws-rds-encrypt-instance-storage-data", .checkov = "CKV_AWS_16"}},
-    {"aws-ebs-not-encrypted", Severity::High, "security", Terraform, "EBS volume not encrypted",
+    {"aws-ebs-not-encrypted", Severity::Medium, "security", Terraform, "EBS volume not encrypted",
      "Encryption is off or not set for this volume, so unless the account encrypts new volumes by default, its data "
      "and every snapshot of it are stored unencrypted.",
      "Set `encrypted = true`, optionally with a `kms_key_id` of your own.",
      {.avd = "AWS-0026", .tfsec = "aws-ebs-enable-volume-encryption", .checkov = "CKV_AWS_3"}},
-    {"aws-instance-volume-not-encrypted", Severity::High, "security", Terraform, "Instance volume not encrypted",
-     "Encryption is off for a volume of the instance (its root or an EBS block device), so its disk and its "
-     "snapshots are stored unencrypted.",
+    {"aws-instance-volume-not-encrypted", Severity::Medium, "security", Terraform, "Instance volume not encrypted",
+     "Encryption is off or not set for a volume of the instance (its root or an EBS block device), so unless the "
+     "image or the account encrypts it, its disk and its snapshots are stored unencrypted.",
      "Set `encrypted = true` in the block device.",
      {.avd = "AWS-0131", .tfsec = "aws-ec2-enable-at-rest-encryption", .checkov = "CKV_AWS_8"}},
+    {"aws-launch-volume-not-encrypted", Severity::Medium, "security", Terraform,
+     "Launched volumes not encrypted",
+     "Encryption is off or not set for a volume of this launch configuration or template (its root or an EBS "
+     "block device), so every instance launched from it gets an unencrypted disk unless the image or the account "
+     "encrypts it.",
+     "Set `encrypted = true` in the block device.",
+     {.avd = "AWS-0008", .tfsec = "aws-ec2-enable-launch-config-at-rest-encryption", .checkov = "CKV_AWS_8"}},
+    {"aws-instance-imdsv1", Severity::Medium, "security", Terraform, "Instance metadata open without a token",
+     "The instance's metadata service answers requests without a session token (IMDSv1) while `http_tokens` is "
+     "`optional` or not set, so a request forgery in any application on the instance can read its role's "
+     "credentials.",
+     KW_IMDS_FIX, {.avd = "AWS-0028", .tfsec = "aws-ec2-enforce-http-token-imds", .checkov = "CKV_AWS_79"}},
+    {"aws-launch-imdsv1", Severity::Medium, "security", Terraform, "Launched instances' metadata open without a token",
+     "Instances launched from this template or configuration answer metadata requests without a session token "
+     "(IMDSv1) while `http_tokens` is `optional` or not set, so a request forgery in any application on them can "
+     "read their role's credentials.",
+     KW_IMDS_FIX,
+     {.avd = "AWS-0130", .tfsec = "aws-ec2-enforce-launch-config-http-token-imds", .checkov = "CKV_AWS_79"}},
     {"aws-rds-public", Severity::High, "security", Terraform, "Database reachable from the internet",
      "The database gets a public address, so it can be reached from outside the VPC and only its security groups "
      "and password stand between it and the internet.",
      "Set `publicly_accessible = false`, and reach the database from inside the VPC or through a bastion.",
      {.avd = "AWS-0180", .tfsec = "aws-rds-no-public-db-access", .checkov = "CKV_AWS_17"}},
-    {"aws-s3-block-public-acls", Severity::High, "security", Terraform, "Public ACLs not blocked",
+    {"aws-s3-block-public-acls", Severity::Medium, "security", Terraform, "Public ACLs not blocked",
      "With `block_public_acls` off, a request can still put a public ACL on the bucket or its objects.",
      KW_PUBLIC_ACCESS_FIX, {.avd = "AWS-0086", .tfsec = "aws-s3-block-public-acls", .checkov = "CKV_AWS_53"}},
-    {"aws-s3-block-public-policy", Severity::High, "security", Terraform, "Public bucket policies not blocked",
+    {"aws-s3-block-public-policy", Severity::Medium, "security", Terraform, "Public bucket policies not blocked",
      "With `block_public_policy` off, a bucket policy that grants public access can still be attached.",
      KW_PUBLIC_ACCESS_FIX, {.avd = "AWS-0087", .tfsec = "aws-s3-block-public-policy", .checkov = "CKV_AWS_54"}},
-    {"aws-s3-ignore-public-acls", Severity::High, "security", Terraform, "Public ACLs not ignored",
+    {"aws-s3-ignore-public-acls", Severity::Medium, "security", Terraform, "Public ACLs not ignored",
      "With `ignore_public_acls` off, public ACLs already on the bucket or its objects still take effect.",
      KW_PUBLIC_ACCESS_FIX, {.avd = "AWS-0091", .tfsec = "aws-s3-ignore-public-acls", .checkov = "CKV_AWS_55"}},
-    {"aws-s3-restrict-public-buckets", Severity::High, "security", Terraform, "Public bucket access not restricted",
+    {"aws-s3-restrict-public-buckets", Severity::Medium, "security", Terraform, "Public bucket access not restricted",
      "With `restrict_public_buckets` off, a public bucket policy still lets anyone reach the bucket.",
      KW_PUBLIC_ACCESS_FIX,
      {.avd = "AWS-0093", .tfsec = "aws-s3-no-public-buckets", .checkov = "CKV_AWS_56"}},
-    {"aws-s3-no-public-access-block", Severity::Medium, "security", Terraform, "Bucket without a public access block",
-     "This new bucket has no `aws_s3_bucket_public_access_block` in the change, so nothing stops a later ACL or "
-     "bucket policy from making its objects public.",
+    {"aws-s3-no-public-access-block", Severity::Low, "security", Terraform, "Bucket without a public access block",
+     "This new bucket has no `aws_s3_bucket_public_access_block` in the change, so only the account's settings "
+     "stop a later ACL or bucket policy from making its objects public.",
      "Add a public access block for the bucket with all four settings on.",
      {.avd = "AWS-0094", .tfsec = "aws-s3-specify-public-access-block", .checkov = "CKV2_AWS_6"}},
     {"open-ingress-admin", Severity::High, "security", Terraform, "Administration ports open to the whole internet",
-     "This ingress rule accepts connections from any address on the internet on SSH, RDP or every port, which bots "
-     "scan and try passwords and exploits on within minutes of it going up.",
-     "Allow only the address ranges that need access, such as an office, a VPN or a load balancer's security group, "
-     "and reach SSH and RDP through a bastion or a session manager.",
-     {.avd = "AWS-0107", .tfsec = "aws-ec2-no-public-ingress-sgr", .checkov = "CKV_AWS_24, CKV_AWS_25"}},
-    {"open-ingress", Severity::Medium, "security", Terraform, "Port open to the whole internet",
-     "This ingress rule accepts connections from any address on the internet, so whatever listens on its ports can "
-     "be reached from anywhere.",
-     "Allow only the address ranges that need access, such as an office, a VPN or a load balancer's security "
-     "group.",
-     {.avd = "AWS-0107", .tfsec = "aws-ec2-no-public-ingress-sgr", .checkov = "CKV_AWS_260"}},
+     KW_INGRESS_ADMIN_WHY, KW_INGRESS_FIX,
+     {.avd = "AWS-0107", .tfsec = "aws-ec2-no-public-ingress-sgr", .checkov = "CKV_AWS_24, CKV_AWS_25, CKV_AWS_277"}},
+    {"open-ingress", Severity::Medium, "security", Terraform, "Port open to the whole internet", KW_INGRESS_WHY,
+     KW_INGRESS_FIX, {.avd = "AWS-0107", .tfsec = "aws-ec2-no-public-ingress-sgr", .checkov = "CKV_AWS_260"}},
+    {"gcp-open-ingress-admin", Severity::High, "security", Terraform,
+     "Administration ports open to the whole internet (Google Cloud firewall)", KW_INGRESS_ADMIN_WHY, KW_INGRESS_FIX,
+     {.avd = "GCP-0027, GCP-0071, GCP-0070, GCP-0072",
+      .tfsec = "google-compute-no-public-ingress, google-compute-restrict-ssh-access, "
+               "google-compute-no-open-rdp-access, google-compute-disable-allow-all-ports",
+      .checkov = "CKV_GCP_2, CKV_GCP_3"}},
+    {"gcp-open-ingress", Severity::Medium, "security", Terraform, "Port open to the whole internet (Google Cloud firewall)",
+     KW_INGRESS_WHY, KW_INGRESS_FIX,
+     {.avd = "GCP-0027", .tfsec = "google-compute-no-public-ingress",
+      .checkov = "CKV_GCP_106, CKV_GCP_88, CKV_GCP_75, CKV_GCP_77"}},
+    {"azure-open-ingress-admin", Severity::High, "security", Terraform,
+     "Administration ports open to the whole internet (Azure network security rule)", KW_INGRESS_ADMIN_WHY,
+     KW_INGRESS_FIX,
+     {.avd = "AZU-0047, AZU-0050, AZU-0048",
+      .tfsec = "azure-network-no-public-ingress, azure-network-ssh-blocked-from-internet, "
+               "azure-network-disable-rdp-from-internet",
+      .checkov = "CKV_AZURE_10, CKV_AZURE_9, CKV_AZURE_77"}},
+    {"azure-open-ingress", Severity::Medium, "security", Terraform,
+     "Port open to the whole internet (Azure network security rule)", KW_INGRESS_WHY, KW_INGRESS_FIX,
+     {.avd = "AZU-0047", .tfsec = "azure-network-no-public-ingress", .checkov = "CKV_AZURE_160, CKV_AZURE_77"}},
+    {"digitalocean-open-ingress-admin", Severity::High, "security", Terraform,
+     "Administration ports open to the whole internet (DigitalOcean firewall)", KW_INGRESS_ADMIN_WHY, KW_INGRESS_FIX,
+     {.avd = "DIG-0001", .tfsec = "digitalocean-compute-no-public-ingress", .checkov = "CKV_DIO_4"}},
+    {"digitalocean-open-ingress", Severity::Medium, "security", Terraform,
+     "Port open to the whole internet (DigitalOcean firewall)", KW_INGRESS_WHY, KW_INGRESS_FIX,
+     {.avd = "DIG-0001", .tfsec = "digitalocean-compute-no-public-ingress", .checkov = "CKV_DIO_4"}},
+    {"openstack-open-ingress-admin", Severity::High, "security", Terraform,
+     "Administration ports open to the whole internet (OpenStack security group)", KW_INGRESS_ADMIN_WHY,
+     KW_INGRESS_FIX,
+     {.avd = "OPNSTK-0003", .tfsec = "openstack-networking-no-public-ingress",
+      .checkov = "CKV_OPENSTACK_2, CKV_OPENSTACK_3"}},
+    {"openstack-open-ingress", Severity::Medium, "security", Terraform,
+     "Port open to the whole internet (OpenStack security group)", KW_INGRESS_WHY, KW_INGRESS_FIX,
+     {.avd = "OPNSTK-0003", .tfsec = "openstack-networking-no-public-ingress"}},
     {"iam-wildcard-action", Severity::High, "security", Terraform, "IAM policy allows every action",
      "The policy grants `*` as its action, so whoever holds it can do anything the resources allow, including "
      "changing permissions.",
      "List the exact actions the role needs; tools such as IAM Access Analyzer can draft the list from what the "
      "role really uses.",
      {.avd = "AWS-0057", .tfsec = "aws-iam-no-policy-wildcards", .checkov = "CKV_AWS_1"}},
-    {"iam-wildcard-service-action", Severity::High, "security", Terraform,
+    {"iam-wildcard-service-action", Severity::Medium, "security", Terraform,
      "IAM policy allows every action of a service",
      "The policy grants every action of a service (such as `s3:*`), which includes deleting data and changing the "
      "service's own permissions.",

@@ -78,7 +78,7 @@ TEST(SarifRules, CatalogueRulesAreDescribedFromTheirRowOthersFromTheirFindings) 
   EXPECT_EQ(rules[0]["shortDescription"]["text"], std::string(row.title));
   EXPECT_EQ(rules[0]["fullDescription"]["text"], std::string(row.explanation));
   EXPECT_EQ(rules[0]["help"]["text"], std::string(row.recommendation));
-  EXPECT_EQ(rules[0]["properties"]["known_as"]["checkov"], json::array({"CKV_AWS_24", "CKV_AWS_25"}));
+  EXPECT_EQ(rules[0]["properties"]["known_as"]["checkov"], json::array({"CKV_AWS_24", "CKV_AWS_25", "CKV_AWS_277"}));
   EXPECT_EQ(rules[1]["id"], "SC2086");
   EXPECT_EQ(rules[1]["shortDescription"]["text"], "Double quote to prevent globbing");
 }

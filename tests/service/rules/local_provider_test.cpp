@@ -35,7 +35,7 @@ TEST(LocalProvider, OrdersByFileLineAndSeverityAndReportsEachRuleOncePerLine) {
                 "}\n"),
   });
   EXPECT_EQ(summarize(rules::reviewOffline(changes, kTerraform).findings),
-            (std::vector<Found>{{"aws-s3-no-public-access-block", 1, Severity::Medium},
+            (std::vector<Found>{{"aws-s3-no-public-access-block", 1, Severity::Low},
                                 {"aws-s3-public-acl", 2, Severity::High},
                                 {"todo-comment", 2, Severity::Low},
                                 {"todo-comment", 1, Severity::Low},
