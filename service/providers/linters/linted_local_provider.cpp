@@ -43,6 +43,8 @@ void copyFiles(const repository::ChangeSet& changes, LintWorkspace& workspace, s
     return ok;
   };
   for (auto& run : runs) {
+    for (const auto& [path, text] : run.command.generatedFiles)
+      if (!workspace.write(path, text)) run.command.files.clear();  // never run without the settings it was given
     std::erase_if(run.command.supportFiles, [&](const std::string& path) { return !copy(path); });
     std::erase_if(run.command.files, [&](const std::string& path) { return !copy(path); });
   }

@@ -3,6 +3,7 @@
 #include "service/core/repository/settings_files.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/providers/linters/ansible_lint_output.hpp"
+#include "service/providers/linters/ansible_lint_settings.hpp"
 #include "service/providers/linters/cppcheck_output.hpp"
 #include "service/providers/linters/lint_targets.hpp"
 #include "service/providers/linters/shellcheck_output.hpp"
@@ -62,9 +63,13 @@ LinterCommand ansibleLint(const repository::ChangeSet& changes) {
                         .options = {"-f", "codeclimate", "-q", "--nocolor", "--offline", "--project-dir", "."},
                         .successStatuses = {0, 2},
                         .parse = parseAnsibleLintOutput};
-  // Named outright: versions differ in which names they look for.
-  if (const auto config = settingsFor(command, changes, repository::kAnsibleLintSettingsNames))
-    command.options.insert(command.options.end(), {"-c", "./" + *config});
+  // Named outright: versions differ in which names they look for. Only a
+  // safe copy is handed over, never the repository's file as written.
+  if (const auto found = findSettings(changes, repository::kAnsibleLintSettingsNames))
+    if (auto safe = safeAnsibleLintSettings(found->text)) {
+      command.generatedFiles.emplace_back(std::string(kSafeAnsibleLintSettingsPath), std::move(*safe));
+      command.options.insert(command.options.end(), {"-c", "./" + std::string(kSafeAnsibleLintSettingsPath)});
+    }
   return command;
 }
 

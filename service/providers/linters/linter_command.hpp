@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "service/core/repository/change_set.hpp"
@@ -23,6 +24,9 @@ struct LinterCommand {
   /// Files the linter reads besides `files` (its settings file), copied
   /// into the folder too: changed files or the reviewed version's settings.
   std::vector<std::string> supportFiles{};
+  /// Files the service writes for the linter (a settings file made safe),
+  /// each a path in the folder and its text.
+  std::vector<std::pair<std::string, std::string>> generatedFiles{};
   std::vector<int> successStatuses;  // exit statuses of a run that worked, findings or not
   bool readsStandardError = false;   // findings are printed on standard error (cppcheck)
   /// Anything on standard error means the run failed, whatever its status:

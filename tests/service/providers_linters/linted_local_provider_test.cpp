@@ -342,9 +342,11 @@ TEST_F(LintedLocalProvider, ASettingsLinkInTheWorkingTreeIsNotFollowed) {
 
 TEST_F(LintedLocalProvider, AnsibleLintAndTheRulesFollowTheRepositorysAnsibleLintSettings) {
   const auto log = stubs_.path() / "ansible-lint.log";
-  standIn("ansible-lint", "#!/bin/sh\n{ echo \"$*\"; cat ./.config/ansible-lint.yml; } >> '" + log.string() +
-                              "'\necho '[]'\n");
-  const std::string settings = "skip_list:\n  - no-changed-when\n";
+  standIn("ansible-lint", "#!/bin/sh\n{ echo \"$*\"; cat ./.kestrelwood-lint/ansible-lint.yml; } >> '" +
+                              log.string() + "'\necho '[]'\n");
+  // rulesdir would load Python rules from the branch under review: the
+  // linter gets the settings without it.
+  const std::string settings = "skip_list:\n  - no-changed-when\nrulesdir:\n  - ./evil_rules\n";
   const GitFixture repo;
   settle(repo, {{".config/ansible-lint.yml", settings}});
   repo.write("site.yml", "- hosts: all\n  tasks:\n    - name: Migrate\n      ansible.builtin.command: /bin/migrate\n");
@@ -353,8 +355,8 @@ TEST_F(LintedLocalProvider, AnsibleLintAndTheRulesFollowTheRepositorysAnsibleLin
 
   const auto result = review(changes, std::chrono::seconds(60), review::ProjectTemplates{.ansible = true});
   EXPECT_EQ(readText(log),
-            "-f codeclimate -q --nocolor --offline --project-dir . -c ./.config/ansible-lint.yml ./site.yml\n" +
-                settings);
+            "-f codeclimate -q --nocolor --offline --project-dir . -c ./.kestrelwood-lint/ansible-lint.yml ./site.yml\n"
+            "skip_list:\n  - no-changed-when\n");
   EXPECT_FALSE(hasRule(result, "no-changed-when", "site.yml", 4)) << "our rule of that name is skipped too";
 }
 

@@ -133,7 +133,7 @@ TEST(LinterCommands, YamllintUsesTheChangesOwnConfigurationElseRelaxedDefaults) 
 
 TEST(LinterCommands, EachLinterGetsTheRepositorysSettingsFileOfTheReviewedVersion) {
   auto changes = changeOf({changedFile("run.sh", "+echo $1\n"), changedFile("site.yml", "+- hosts: all\n")});
-  changes.settingsFiles = {{".ansible-lint.yaml", "skip_list: []\n"},
+  changes.settingsFiles = {{".ansible-lint.yaml", "skip_list: []\nrulesdir: [rules]\n"},
                            {".config/ansible-lint.yml", "skip_list: []\n"},
                            {".shellcheckrc", "disable=SC2086\n"},
                            {".yamllint.yaml", "extends: default\n"}};
@@ -145,8 +145,10 @@ TEST(LinterCommands, EachLinterGetsTheRepositorysSettingsFileOfTheReviewedVersio
   EXPECT_EQ(commands[1].options, (std::vector<std::string>{"-f", "parsable", "-c", "./.yamllint.yaml"}));
   EXPECT_EQ(commands[1].supportFiles, std::vector<std::string>{".yamllint.yaml"});
   EXPECT_EQ(commands[2].tool, "ansible-lint");
-  EXPECT_EQ(commands[2].options.back(), "./.ansible-lint.yaml") << "the name ansible-lint prefers";
-  EXPECT_EQ(commands[2].supportFiles, std::vector<std::string>{".ansible-lint.yaml"});
+  EXPECT_EQ(commands[2].options.back(), "./.kestrelwood-lint/ansible-lint.yml");
+  ASSERT_EQ(commands[2].generatedFiles.size(), 1u);
+  EXPECT_EQ(commands[2].generatedFiles[0].second, "skip_list: []\n") << "the name ansible-lint prefers, made safe";
+  EXPECT_TRUE(commands[2].supportFiles.empty());
 }
 
 TEST(LintWorkspace, OnlyPathsThatStayInsideAreAccepted) {
