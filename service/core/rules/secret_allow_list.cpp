@@ -49,20 +49,20 @@ constexpr std::array<std::string_view, 20> kPublishedExamples = {
     "T00000000/B00000000/",
 };
 
-/// Six or more of the same letter or digit in a row: never in a random
-/// token of these lengths (the odds are below one in a million), always in
-/// `0000000000` or `aaaaaa` filler.
-bool hasRepeatRun(std::string_view text) {
-  constexpr std::size_t kRun = 6;
-  std::size_t run = 0;
+/// Six or more of the same letter or digit in a row, or seven counting up
+/// (`abcdefg`, `3456789`): never in a random token of these lengths (the
+/// odds are below one in a million), always in filler and made-up keys.
+bool hasFillerRun(std::string_view text) {
+  constexpr std::size_t kSameRun = 6, kCountingRun = 7;
+  std::size_t same = 0, counting = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    run = (i > 0 && text[i] == text[i - 1]) ? run + 1 : 1;
-    if (run >= kRun && isAsciiAlnum(text[i])) return true;
+    const bool alnum = isAsciiAlnum(text[i]);
+    same = alnum && i > 0 && text[i] == text[i - 1] ? same + 1 : 1;
+    counting = alnum && i > 0 && isAsciiAlnum(text[i - 1]) && text[i] == text[i - 1] + 1 ? counting + 1 : 1;
+    if (alnum && (same >= kSameRun || counting >= kCountingRun)) return true;
   }
   return false;
 }
-
-bool isIdentifierChar(char c) { return isWordChar(c); }
 
 bool allOf(std::string_view text, bool (*test)(char)) { return std::all_of(text.begin(), text.end(), test); }
 
@@ -70,7 +70,7 @@ bool allOf(std::string_view text, bool (*test)(char)) { return std::all_of(text.
 /// tag (`!vault`, `!Ref`), templates (`{{ }}`, `{% %}`, `<% %>`, `#{}`).
 bool isInterpolation(std::string_view value) {
   if (containsAny(value, {"${", "{{", "{%", "<%", "#{", "$("})) return true;
-  if (value.front() == '$' && value.size() > 1 && allOf(value.substr(1), isIdentifierChar)) return true;
+  if (value.front() == '$' && value.size() > 1 && allOf(value.substr(1), isWordChar)) return true;
   if (startsWithAny(value, {"$env:", "$ENV{", "%("})) return true;
   if (value.size() > 2 && value.front() == '%' && value.back() == '%') return true;
   if (value.size() > 2 && value.front() == '@' && value.back() == '@') return true;
@@ -144,8 +144,7 @@ bool isPlaceholderText(std::string_view value, std::string_view lower) {
 
 bool isExampleToken(std::string_view token) {
   const auto lower = lowerAscii(token);
-  if (containsAny(lower, {"example", "xxxx", "12345678", "abcdefgh"})) return true;
-  if (hasRepeatRun(token)) return true;
+  if (containsAny(lower, {"example", "xxxx"}) || hasFillerRun(token)) return true;
   return std::any_of(kPublishedExamples.begin(), kPublishedExamples.end(),
                      [&](std::string_view example) { return token.find(example) != std::string_view::npos; });
 }

@@ -96,7 +96,8 @@ std::optional<Candidate> matchSlackToken(std::string_view line, std::size_t pos)
 std::optional<Candidate> matchSlackWebhook(std::string_view line, std::size_t pos) {
   // Team, channel and a 24-character secret: 44 characters and more.
   constexpr std::size_t kMinLength = 20, kMinConfirmed = 40;
-  const auto begin = pos + std::string_view("hooks.slack.com/services/").size();
+  const auto path = line.find('/', pos + std::string_view("hooks.slack.com/").size());
+  const auto begin = path + 1;
   const auto end = runEnd(line, begin, isWebhookPathChar);
   if (end - begin < kMinLength) return std::nullopt;
   return candidate(SecretKind::SlackWebhook, begin, end, end - begin >= kMinConfirmed);
@@ -261,7 +262,7 @@ constexpr auto kPyPi = matchPrefixedRun<SecretKind::PyPiToken, 20, 50, 4096, isB
 // 4 for Google's keys), never below 3: filler such as `AKIAXXXXXXXXXXXXXXXX`
 // stays under it.
 constexpr double kTokenEntropy = 3.0;
-const std::array<KeywordMatcher, 26> kKeywordMatchers = {{
+const std::array<KeywordMatcher, 28> kKeywordMatchers = {{
     {"AKIA", matchAwsAccessKey, kTokenEntropy},
     {"ASIA", matchAwsAccessKey, kTokenEntropy},
     {"ABIA", matchAwsAccessKey, kTokenEntropy},
@@ -275,6 +276,8 @@ const std::array<KeywordMatcher, 26> kKeywordMatchers = {{
     {"glpat-", kGitLab, kTokenEntropy},
     {"xox", matchSlackToken, kTokenEntropy},
     {"hooks.slack.com/services/", matchSlackWebhook, kTokenEntropy},
+    {"hooks.slack.com/workflows/", matchSlackWebhook, kTokenEntropy},
+    {"hooks.slack.com/triggers/", matchSlackWebhook, kTokenEntropy},
     {"-----BEGIN ", matchPrivateKey, 0},
     {"eyJ", matchJwt, kTokenEntropy},
     {"sk_live_", matchStripeKey, kTokenEntropy},
@@ -295,20 +298,46 @@ const std::array<KeywordMatcher, 26> kKeywordMatchers = {{
 bool isNameChar(char c) { return isWordChar(c) || c == '.' || c == '-'; }
 bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
+/// After a declaration's type (`string`, `str`, `String?`, `List[str]`)
+/// and blanks, the value that follows a single '='; npos when none does.
+std::size_t skipTypeAndEquals(std::string_view line, std::size_t i) {
+  if (i >= line.size() || !(isAsciiUpper(line[i]) || isAsciiLower(line[i]) || line[i] == '_'))
+    return std::string_view::npos;
+  i = runEnd(line, i, [](char c) {
+    return isWordChar(c) || c == '.' || c == '[' || c == ']' || c == '<' || c == '>' || c == '?';
+  });
+  const auto typeEnd = i;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  // A blank before the '=': `token: QUJD=` is a base64 value, not a type.
+  if (i == typeEnd || i >= line.size() || line[i] != '=' || (i + 1 < line.size() && line[i + 1] == '='))
+    return std::string_view::npos;
+  ++i;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  return i;
+}
+
 /// Skips the assignment after a name: an optional closing quote, then one of
-/// "=", ":", ":=", "::=", "=>", ".=", "?=" (not "=="), with blanks around;
-/// or, after a quoted name, a comma and a quoted value (`("API_TOKEN",
+/// "=", ":", ":=", "::=", "=>", ".=", "?=" (not "=="), with blanks around,
+/// or a declared type before the "=" (`var token string = `, `token: str =
+/// `); or, after a quoted name, a comma and a quoted value (`("API_TOKEN",
 /// "...")`). npos when absent.
 std::size_t skipAssignment(std::string_view line, std::size_t nameBegin, std::size_t i) {
   const bool quotedName =
       nameBegin > 0 && isQuote(line[nameBegin - 1]) && i < line.size() && line[i] == line[nameBegin - 1];
   if (i < line.size() && isQuote(line[i])) ++i;
+  const auto nameEnd = i;
   while (i < line.size() && isBlank(line[i])) ++i;
   if (i >= line.size()) return std::string_view::npos;
   if (line[i] == ':') {
+    const bool single = i + 1 < line.size() && line[i + 1] != ':' && line[i + 1] != '=';
     while (i < line.size() && line[i] == ':') ++i;
     if (i < line.size() && line[i] == '=') ++i;
-  } else if (line[i] == '=') {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (single)
+      if (const auto typed = skipTypeAndEquals(line, i); typed != std::string_view::npos) return typed;
+    return i;
+  }
+  if (line[i] == '=') {
     ++i;
     if (i < line.size() && line[i] == '=') return std::string_view::npos;
     if (i < line.size() && line[i] == '>') ++i;
@@ -319,7 +348,7 @@ std::size_t skipAssignment(std::string_view line, std::size_t nameBegin, std::si
     while (i < line.size() && isBlank(line[i])) ++i;
     return i < line.size() && isQuote(line[i]) ? i : std::string_view::npos;
   } else {
-    return std::string_view::npos;
+    return i > nameEnd ? skipTypeAndEquals(line, i) : std::string_view::npos;
   }
   while (i < line.size() && isBlank(line[i])) ++i;
   return i;

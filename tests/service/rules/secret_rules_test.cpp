@@ -93,6 +93,15 @@ const std::vector<SecretCase> kSecrets = {
      "secret-pypi-token"},
     {"DATABASE_URL=postgres://admin:S3cr3tPassw0rd@db.internal:5432/app", SecretKind::UrlCredentials, "S3cr3tPassw0rd",
      "secret-url-credentials"},
+    {"https://hooks.slack.com/workflows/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",
+     SecretKind::SlackWebhook, "T016M3G1GHZ/A04J3BAF7AA/442660231806210747/F6Vm03reCkhPmwBtaqbN6OW9",
+     "secret-slack-webhook"},
+    {R"(var genericToken string = "Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB")", SecretKind::GenericAssignment,
+     "Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB", "secret-generic"},
+    {R"(val apiToken: String = "Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB")", SecretKind::GenericAssignment,
+     "Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB", "secret-generic"},
+    {"token: Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB=", SecretKind::GenericAssignment, "Zf3D0LXCM3EIMbgJpUNnkRtOfOueHznB=",
+     "secret-generic"},  // a base64 value, not a type
     {R"(api_key = "Kzjvyp4uojv5bEFoOklEwbKO")", SecretKind::GenericAssignment, "Kzjvyp4uojv5bEFoOklEwbKO",
      "secret-generic"},
     {R"({"clientSecret": "f3a9Kq7Zt2Lm8Xw4Rb6Yp1Nc"})", SecretKind::GenericAssignment, "f3a9Kq7Zt2Lm8Xw4Rb6Yp1Nc",
@@ -168,7 +177,8 @@ const std::vector<std::string> kNotSecrets = {
     "AIZASYCO2CXRMC9ELSKLHLHRMBSWDEVEDZTLO2O",
     "AIzaSyabcdefghijklmnopqrstuvwxyz1234567",
     "AIzaSyAnLA7NfeLquW1tJFpx_eQCxoX-oo6YyIs",
-    // gitleaks anthropic.go: too short, wrong suffix.
+    // gitleaks anthropic.go: too short, wrong suffix; a made-up key (runs of the alphabet) it counts as live.
+    "sk-ant-api03-abc123xyz-456def789ghij-klmnopqrstuvwx-3456yza789bcde-1234fghijklmnopby56aaaogaopaaaabc123xyzAA",
     "sk-ant-api03-abc123xyz-456de-klMnopqrstuvwx-3456yza789bcde-1234fghijklmnopAA",
     "sk-ant-api03-abc123xyz-456def789ghij-klmnopqrstuvwx-3456yza789bcde-1234fghijklmnopby56aaaogaopaaaabc123xyzBB",
     // gitleaks stripe.go; Stripe's own documentation key.
