@@ -64,24 +64,24 @@ WordHint hintOf(std::string_view word) {
 bool describesTheSecret(std::string_view word) {
   return isOneOf(
       word,
-      {"id",          "ids",       "identifier", "uuid",        "guid",      "name",       "names",       "arn",
-       "arns",        "path",      "paths",      "file",        "files",     "filename",   "filepath",    "dir",
-       "directory",   "folder",    "url",        "uri",         "urls",      "endpoint",   "host",        "hostname",
-       "port",        "type",      "types",      "kind",        "length",    "len",        "size",        "count",
-       "limit",       "max",       "min",        "version",     "format",    "prefix",     "suffix",      "header",
-       "field",       "param",     "parameter",  "env",         "var",       "variable",   "label",       "alias",
-       "ref",         "reference", "hint",       "regex",       "pattern",   "location",   "region",      "mode",
-       "usage",       "spec",      "algorithm",  "alg",         "ttl",       "timeout",    "expiry",      "expiration",
-       "expires",     "expire",    "at",         "lifetime",    "duration",  "rotation",   "description", "enabled",
-       "required",    "provider",  "store",      "vault",       "index",     "list",       "option",      "options",
-       "hash",        "digest",    "checksum",   "fingerprint", "user",      "username",   "login",       "email",
-       "owner",       "policy",    "role",       "scope",       "scopes",    "audience",   "issuer",      "method",
-       "scheme",      "strategy",  "backend",    "source",      "manager",   "table",      "column",      "input",
-       "placeholder", "prompt",    "rule",       "rules",       "validator", "validation", "strength",    "error",
-       "message",     "text",      "title",      "help",        "selector",  "button",     "attribute",   "property",
-       "pair",        "pairs",     "ring",       "board",       "code",      "event",      "press",       "pressed",
-       "up",          "down",      "left",       "right",       "storetype", "mesh",       "frame",       "word",
-       "class",       "schema",    "template",   "mapping"});
+      {"id",        "ids",       "identifier",  "uuid",      "guid",       "name",        "names",      "arn",
+       "arns",      "path",      "paths",       "file",      "files",      "filename",    "filepath",   "dir",
+       "directory", "folder",    "url",         "uri",       "urls",       "endpoint",    "host",       "hostname",
+       "port",      "type",      "types",       "kind",      "length",     "len",         "size",       "count",
+       "limit",     "max",       "min",         "version",   "format",     "prefix",      "suffix",     "header",
+       "field",     "param",     "parameter",   "env",       "var",        "variable",    "label",      "alias",
+       "ref",       "reference", "hint",        "regex",     "pattern",    "location",    "region",     "mode",
+       "usage",     "algorithm", "alg",         "ttl",       "timeout",    "expiry",      "expiration", "expires",
+       "expire",    "at",        "lifetime",    "duration",  "rotation",   "description", "enabled",    "required",
+       "provider",  "store",     "vault",       "index",     "list",       "option",      "options",    "hash",
+       "digest",    "checksum",  "fingerprint", "user",      "username",   "login",       "email",      "owner",
+       "policy",    "role",      "scope",       "scopes",    "audience",   "issuer",      "method",     "scheme",
+       "strategy",  "backend",   "source",      "manager",   "table",      "column",      "input",      "placeholder",
+       "prompt",    "rule",      "rules",       "validator", "validation", "strength",    "error",      "message",
+       "text",      "title",     "help",        "selector",  "button",     "attribute",   "property",   "pair",
+       "pairs",     "ring",      "board",       "code",      "event",      "press",       "pressed",    "up",
+       "down",      "left",      "right",       "storetype", "mesh",       "frame",       "word",       "class",
+       "schema",    "template",  "mapping"});
 }
 
 /// Words before `key` or `token` that make it a key or token of another kind.
