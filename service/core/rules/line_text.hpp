@@ -42,6 +42,12 @@ inline bool isOneOf(std::string_view value, std::initializer_list<std::string_vi
   return std::find(options.begin(), options.end(), value) != options.end();
 }
 
+/// Whether any of `parts` occurs in `text`.
+inline bool containsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
+  return std::any_of(parts.begin(), parts.end(),
+                     [&](std::string_view part) { return text.find(part) != std::string_view::npos; });
+}
+
 /// The leading spaces and tabs of a line, as text.
 inline std::string_view leadingBlanks(std::string_view line) { return line.substr(0, indentation(line)); }
 

@@ -27,7 +27,7 @@ std::string maskLine(std::string_view line, bool& inKeyBlock, KnownSecrets& foun
   }
   const auto rest = line.substr(from);
   std::size_t copied = 0;
-  for (const auto& match : findSecrets(rest)) {
+  for (const auto& match : findSecrets(rest, SecretScan::Masking)) {
     const auto value = rest.substr(match.begin, match.end - match.begin);
     out.append(rest.substr(copied, match.begin - copied));
     if (!value.empty()) out += maskSecretValue(value);
@@ -126,7 +126,8 @@ KnownSecrets secretsInChange(const repository::ChangeSet& changes) {
   for (const auto& file : changes.files)
     for (const auto& hunk : file.hunks)
       for (const auto& line : hunk.lines)
-        for (const auto& match : findSecrets(line.text)) secrets.add(line.text.substr(match.begin, match.end - match.begin));
+        for (const auto& match : findSecrets(line.text, SecretScan::Masking))
+          secrets.add(line.text.substr(match.begin, match.end - match.begin));
   return secrets;
 }
 

@@ -29,39 +29,45 @@ constexpr std::array kRules = std::to_array<Rule>({
      {.gitleaks = "github-pat, github-oauth, github-app-token, github-refresh-token, github-fine-grained-pat"}},
     {"secret-gitlab-token", Severity::High, "security", Secrets, "GitLab token in the code",
      "This added line holds a GitLab personal access token." KW_SECRET_WHY, KW_SECRET_FIX,
-     {.gitleaks = "gitlab-pat"}},
+     {.gitleaks = "gitlab-pat, gitlab-pat-routable"}},
     {"secret-slack-token", Severity::High, "security", Secrets, "Slack token in the code",
      "This added line holds a Slack API token." KW_SECRET_WHY, KW_SECRET_FIX,
-     {.gitleaks = "slack-bot-token, slack-user-token, slack-app-token, slack-legacy-token"}},
-    {"secret-slack-webhook", Severity::High, "security", Secrets, "Slack webhook in the code",
+     {.gitleaks = "slack-bot-token, slack-user-token, slack-legacy-bot-token, slack-legacy-workspace-token, "
+                  "slack-legacy-token, slack-config-access-token, slack-config-refresh-token"}},
+    // Medium: a webhook lets its holder post to one channel, and no more.
+    {"secret-slack-webhook", Severity::Medium, "security", Secrets, "Slack webhook in the code",
      "This added line holds a Slack incoming-webhook address, which lets anyone post to the channel." KW_SECRET_WHY,
      KW_SECRET_FIX, {.gitleaks = "slack-webhook-url"}},
     {"secret-private-key", Severity::High, "security", Secrets, "Private key in the code",
      "This added line holds a private key block." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "private-key"}},
-    {"secret-jwt", Severity::High, "security", Secrets, "JSON web token in the code",
-     "This added line holds a JSON web token, which grants whatever its claims allow until it expires." KW_SECRET_WHY,
-     KW_SECRET_FIX, {.gitleaks = "jwt"}},
+    // Medium: tokens in code are often samples or long expired, which only their issuer can tell.
+    {"secret-jwt", Severity::Medium, "security", Secrets, "JSON web token in the code",
+     "This added line holds a signed JSON web token, which grants whatever its claims allow until it expires."
+     KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "jwt"}},
     {"secret-stripe-key", Severity::High, "security", Secrets, "Stripe live key in the code",
      "This added line holds a Stripe live secret or restricted key." KW_SECRET_WHY, KW_SECRET_FIX,
      {.gitleaks = "stripe-access-token"}},
+    // Medium: a test-mode key reads and writes test data only, never real payments.
     {"secret-stripe-test-key", Severity::Medium, "security", Secrets, "Stripe test key in the code",
      "This added line holds a Stripe test-mode secret key." KW_SECRET_WHY, KW_SECRET_FIX,
      {.gitleaks = "stripe-access-token"}},
     {"secret-gcp-api-key", Severity::High, "security", Secrets, "Google API key in the code",
      "This added line holds a Google API key." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "gcp-api-key"}},
     {"secret-anthropic-api-key", Severity::High, "security", Secrets, "Anthropic API key in the code",
-     "This added line holds an Anthropic API key." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "anthropic-api-key"}},
+     "This added line holds an Anthropic API key." KW_SECRET_WHY, KW_SECRET_FIX,
+     {.gitleaks = "anthropic-api-key, anthropic-admin-api-key"}},
     {"secret-openai-api-key", Severity::High, "security", Secrets, "OpenAI API key in the code",
      "This added line holds an OpenAI API key." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "openai-api-key"}},
     {"secret-npm-token", Severity::High, "security", Secrets, "npm token in the code",
      "This added line holds an npm access token." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "npm-access-token"}},
     {"secret-pypi-token", Severity::High, "security", Secrets, "PyPI token in the code",
      "This added line holds a PyPI upload token." KW_SECRET_WHY, KW_SECRET_FIX, {.gitleaks = "pypi-upload-token"}},
-    {"secret-url-credentials", Severity::High, "security", Secrets, "Password in an address",
+    // Medium, as a generic assignment: a password of no known format, live or not.
+    {"secret-url-credentials", Severity::Medium, "security", Secrets, "Password in an address",
      "This added line holds an address with a user name and password in it." KW_SECRET_WHY, KW_SECRET_FIX, {}},
     {"secret-generic", Severity::Medium, "security", Secrets, "Possible secret assigned in the code",
-     "This added line holds a value that looks random enough to be a key, token or password, assigned to a name "
-     "that says so." KW_SECRET_WHY,
+     "This added line holds a literal value that looks random enough to be a key, token or password, assigned to a "
+     "name that says so." KW_SECRET_WHY,
      KW_SECRET_FIX, {.gitleaks = "generic-api-key"}},
 
     // ---- Diff smells

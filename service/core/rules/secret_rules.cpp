@@ -1,6 +1,8 @@
 #include "service/core/rules/secret_rules.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 namespace kestrelwood::rules {
@@ -34,7 +36,8 @@ constexpr std::array<SecretRuleId, 16> kSecretRuleIds = {{
 std::string withDetail(std::string_view explanation, std::string_view detail) {
   const auto stop = explanation.find(". ");
   const auto at = stop == std::string_view::npos ? explanation.size() - (explanation.ends_with('.') ? 1 : 0) : stop;
-  return std::string(explanation.substr(0, at)) + " (`" + std::string(detail) + "`)" + std::string(explanation.substr(at));
+  return std::string(explanation.substr(0, at)) + " (`" + std::string(detail) + "`)" +
+         std::string(explanation.substr(at));
 }
 
 }  // namespace
@@ -46,11 +49,23 @@ std::string_view secretRuleId(SecretKind kind) {
 }
 
 void checkSecrets(const ReviewedFile& file, std::vector<review::Finding>& findings, KnownSecrets& found) {
+  const auto& lines = file.lines();
+  int readThrough = 0;  // the last line of a private-key block already read
   for (const auto& added : file.addedLines()) {
+    if (added.number <= readThrough) continue;
     for (const auto& match : findSecrets(added.text)) {
       const auto value = added.text.substr(match.begin, match.end - match.begin);
-      found.add(value);
       auto finding = file.finding(secretRuleId(match.kind), added.number);
+      if (match.continuesOnNextLines) {
+        // The block's body lies on the reviewed version's next lines, added or not.
+        const auto next = std::min(static_cast<std::size_t>(added.number), lines.size());
+        const auto body = readPrivateKeyBody(value, std::span(lines).subspan(next));
+        readThrough = added.number + static_cast<int>(body.linesTaken);
+        if (!body.real) continue;
+        finding.scopeFirstLine = added.number;
+        finding.scopeLastLine = readThrough;
+      }
+      found.add(value);
       if (match.end > match.begin) finding.explanation = withDetail(finding.explanation, maskSecretValue(value));
       findings.push_back(std::move(finding));
     }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "service/core/rules/line_text.hpp"
+#include "service/core/rules/secret_allow_list.hpp"
+#include "service/core/rules/secret_names.hpp"
 
 namespace kestrelwood::rules {
 namespace {
@@ -18,6 +20,13 @@ bool isJwtChar(char c) { return isBase64UrlChar(c) || c == '.'; }
 bool isBase32UpperChar(char c) { return isAsciiUpper(c) || (c >= '2' && c <= '7'); }
 bool isWebhookPathChar(char c) { return isWordChar(c) || c == '/'; }
 bool isSchemeChar(char c) { return isAsciiAlnum(c) || c == '+' || c == '.' || c == '-'; }
+
+/// A value found, and whether it is a secret to report or only may be one
+/// (masked all the same).
+struct Candidate {
+  SecretMatch match;
+  bool confirmed = true;
+};
 
 /// End of the run of `test` characters that starts at `from`.
 std::size_t runEnd(std::string_view line, std::size_t from, CharTest test) {
@@ -31,49 +40,70 @@ bool startsToken(std::string_view line, std::size_t pos, CharTest alphabet) {
   return pos == 0 || !alphabet(line[pos - 1]);
 }
 
-std::optional<SecretMatch> secret(SecretKind kind, std::size_t begin, std::size_t end) {
-  return SecretMatch{kind, begin, end, false};
+std::optional<Candidate> candidate(SecretKind kind, std::size_t begin, std::size_t end, bool confirmed = true) {
+  return Candidate{SecretMatch{kind, begin, end, false}, confirmed};
 }
 
-// ---- Well-known formats. Each matcher is called where its keyword starts.
+// ---- Well-known formats. Each matcher is called where its keyword starts
+// and checks the shape; the entropy and the allow-list are applied after.
 
-std::optional<SecretMatch> matchAwsAccessKey(std::string_view line, std::size_t pos) {
+std::optional<Candidate> matchAwsAccessKey(std::string_view line, std::size_t pos) {
   constexpr std::size_t kLength = 20;  // the 4-letter prefix and 16 base-32 characters
   if (!startsToken(line, pos, isAsciiAlnum) || pos + kLength > line.size()) return std::nullopt;
   for (std::size_t i = pos + 4; i < pos + kLength; ++i)
     if (!isBase32UpperChar(line[i])) return std::nullopt;
   if (pos + kLength < line.size() && isAsciiAlnum(line[pos + kLength])) return std::nullopt;
-  return secret(SecretKind::AwsAccessKey, pos, pos + kLength);
+  return candidate(SecretKind::AwsAccessKey, pos, pos + kLength);
 }
 
 /// A prefix, then a run of `alphabet` whose length lies in [minimum, maximum].
 template <SecretKind kind, std::size_t prefix, std::size_t minimum, std::size_t maximum, CharTest alphabet,
           CharTest boundary>
-std::optional<SecretMatch> matchPrefixedRun(std::string_view line, std::size_t pos) {
+std::optional<Candidate> matchPrefixedRun(std::string_view line, std::size_t pos) {
   if (!startsToken(line, pos, boundary)) return std::nullopt;
   const auto end = runEnd(line, pos + prefix, alphabet);
   const auto length = end - (pos + prefix);
   if (length < minimum || length > maximum) return std::nullopt;
   if (end < line.size() && boundary(line[end])) return std::nullopt;
-  return secret(kind, pos, end);
+  return candidate(kind, pos, end);
 }
 
-std::optional<SecretMatch> matchSlackToken(std::string_view line, std::size_t pos) {
+/// Slack tokens as Slack issues them: `xoxb-` with a team number of 8 or
+/// more digits (or a one-digit version for configuration tokens), and a
+/// last part of 8 or more letters and digits. Shorter runs are masked only.
+bool hasSlackTokenShape(std::string_view token) {
+  constexpr std::size_t kMinLength = 20, kMinLastPart = 8;
+  const auto body = token.substr(5);
+  if (token.size() < kMinLength || body.find('_') != std::string_view::npos) return false;
+  const auto lastDash = body.rfind('-');
+  if (body.size() - (lastDash == std::string_view::npos ? 0 : lastDash + 1) < kMinLastPart) return false;
+  if (std::string_view("bpe").find(token[3]) == std::string_view::npos) return true;
+  const auto firstPart = body.substr(0, body.find('-'));
+  const bool digits = std::all_of(firstPart.begin(), firstPart.end(), isAsciiDigit);
+  return digits && (firstPart.size() == 1 || firstPart.size() >= 8);
+}
+
+std::optional<Candidate> matchSlackToken(std::string_view line, std::size_t pos) {
   // xoxb-, xoxp-, xoxa-, xoxr-, xoxs-, xoxe-
   if (pos + 5 > line.size() || std::string_view("bpears").find(line[pos + 3]) == std::string_view::npos ||
       line[pos + 4] != '-')
     return std::nullopt;
-  return matchPrefixedRun<SecretKind::SlackToken, 5, 10, 400, isBase64UrlChar, isBase64UrlChar>(line, pos);
+  auto found = matchPrefixedRun<SecretKind::SlackToken, 5, 10, 400, isBase64UrlChar, isBase64UrlChar>(line, pos);
+  if (found) found->confirmed = hasSlackTokenShape(line.substr(pos, found->match.end - pos));
+  return found;
 }
 
-std::optional<SecretMatch> matchSlackWebhook(std::string_view line, std::size_t pos) {
-  const auto begin = pos + std::string_view("hooks.slack.com/services/").size();
+std::optional<Candidate> matchSlackWebhook(std::string_view line, std::size_t pos) {
+  // Team, channel and a 24-character secret: 44 characters and more.
+  constexpr std::size_t kMinLength = 20, kMinConfirmed = 40;
+  const auto path = line.find('/', pos + std::string_view("hooks.slack.com/").size());
+  const auto begin = path + 1;
   const auto end = runEnd(line, begin, isWebhookPathChar);
-  if (end - begin < 20) return std::nullopt;
-  return secret(SecretKind::SlackWebhook, begin, end);
+  if (end - begin < kMinLength) return std::nullopt;
+  return candidate(SecretKind::SlackWebhook, begin, end, end - begin >= kMinConfirmed);
 }
 
-std::optional<SecretMatch> matchPrivateKey(std::string_view line, std::size_t pos) {
+std::optional<Candidate> matchPrivateKey(std::string_view line, std::size_t pos) {
   // -----BEGIN [ALGORITHM ]PRIVATE KEY[ BLOCK]-----
   constexpr std::size_t kMaxAlgorithm = 40;
   std::size_t i = pos + std::string_view("-----BEGIN ").size();
@@ -91,12 +121,45 @@ std::optional<SecretMatch> matchPrivateKey(std::string_view line, std::size_t po
   if (line.substr(i).starts_with(" BLOCK")) i += 6;
   if (!line.substr(i).starts_with("-----")) return std::nullopt;
   const auto bodyBegin = i + 5;
-  const auto endMarker = findPrivateKeyEnd(line.substr(bodyBegin));
-  if (endMarker == std::string_view::npos) return SecretMatch{SecretKind::PrivateKey, bodyBegin, line.size(), true};
-  return secret(SecretKind::PrivateKey, bodyBegin, bodyBegin + endMarker);
+  const auto rest = line.substr(bodyBegin);
+  const auto endMarker = findPrivateKeyEnd(rest);
+  if (endMarker == std::string_view::npos) {
+    // The body follows on the next lines: the caller reads it.
+    return Candidate{SecretMatch{SecretKind::PrivateKey, bodyBegin, line.size(), true}, true};
+  }
+  return candidate(SecretKind::PrivateKey, bodyBegin, bodyBegin + endMarker, readPrivateKeyBody(rest, {}).real);
 }
 
-std::optional<SecretMatch> matchJwt(std::string_view line, std::size_t pos) {
+/// Decodes the start of a base64url text (at most `limit` bytes out).
+std::string decodeBase64Url(std::string_view text, std::size_t limit) {
+  std::string out;
+  unsigned bits = 0;
+  int pending = 0;
+  for (char c : text) {
+    int value = -1;
+    if (isAsciiUpper(c))
+      value = c - 'A';
+    else if (isAsciiLower(c))
+      value = c - 'a' + 26;
+    else if (isAsciiDigit(c))
+      value = c - '0' + 52;
+    else if (c == '-' || c == '+')
+      value = 62;
+    else if (c == '_' || c == '/')
+      value = 63;
+    if (value < 0) break;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    pending += 6;
+    if (pending >= 8) {
+      pending -= 8;
+      out += static_cast<char>((bits >> pending) & 0xFF);
+      if (out.size() >= limit) break;
+    }
+  }
+  return out;
+}
+
+std::optional<Candidate> matchJwt(std::string_view line, std::size_t pos) {
   if (!startsToken(line, pos, isJwtChar)) return std::nullopt;
   const auto end = runEnd(line, pos, isJwtChar);
   const auto token = line.substr(pos, end - pos);
@@ -106,32 +169,53 @@ std::optional<SecretMatch> matchJwt(std::string_view line, std::size_t pos) {
   if (secondDot == std::string_view::npos || secondDot - firstDot - 1 < 10) return std::nullopt;
   if (!token.substr(firstDot + 1).starts_with("eyJ")) return std::nullopt;
   if (token.find('.', secondDot + 1) != std::string_view::npos) return std::nullopt;  // three parts exactly
-  return secret(SecretKind::Jwt, pos, end);
+  // A signed token's header names its algorithm; its parts have real
+  // length (the signature may be empty: an unsigned token).
+  constexpr std::size_t kMinPart = 19, kMinSignature = 10, kHeaderRead = 512;
+  const auto signature = token.size() - secondDot - 1;
+  const bool confirmed = firstDot >= kMinPart && secondDot - firstDot - 1 >= kMinPart &&
+                         (signature == 0 || signature >= kMinSignature) &&
+                         decodeBase64Url(token.substr(0, firstDot), kHeaderRead).find("\"alg\"") != std::string::npos;
+  return candidate(SecretKind::Jwt, pos, end, confirmed);
 }
 
-std::optional<SecretMatch> matchStripeKey(std::string_view line, std::size_t pos) {
-  const bool live = line.substr(pos + 3).starts_with("live_");
-  if (!live && !line.substr(pos + 3).starts_with("test_")) return std::nullopt;
+std::optional<Candidate> matchStripeKey(std::string_view line, std::size_t pos) {
+  const auto mode = line.substr(pos + 3);
+  const bool live = mode.starts_with("live_") || mode.starts_with("prod_");
+  if (!live && !mode.starts_with("test_")) return std::nullopt;
   auto found = matchPrefixedRun<SecretKind::StripeKey, 8, 10, 99, isAsciiAlnum, isWordChar>(line, pos);
-  if (found && !live) found->kind = SecretKind::StripeTestKey;
+  if (found && !live) found->match.kind = SecretKind::StripeTestKey;
   return found;
 }
 
 /// sk-ant-... (Anthropic), or sk-... holding the marker of OpenAI keys.
-std::optional<SecretMatch> matchSkDashKey(std::string_view line, std::size_t pos) {
+std::optional<Candidate> matchSkDashKey(std::string_view line, std::size_t pos) {
   if (!startsToken(line, pos, isBase64UrlChar)) return std::nullopt;
   const auto end = runEnd(line, pos + 3, isBase64UrlChar);
   const auto token = line.substr(pos, end - pos);
   if (token.starts_with("sk-ant-")) {
     if (token.size() < 7 + 32) return std::nullopt;
-    return secret(SecretKind::AnthropicApiKey, pos, end);
+    // sk-ant-api03- (or admin01-) and 95 characters ending in "AA".
+    constexpr std::size_t kMinConfirmed = 100, kMaxConfirmed = 120;
+    const bool confirmed = token.size() >= kMinConfirmed && token.size() <= kMaxConfirmed && token.ends_with("AA");
+    return candidate(SecretKind::AnthropicApiKey, pos, end, confirmed);
   }
   if (token.size() < 40 || token.find("T3BlbkFJ") == std::string_view::npos) return std::nullopt;
-  return secret(SecretKind::OpenAiApiKey, pos, end);
+  return candidate(SecretKind::OpenAiApiKey, pos, end);
+}
+
+/// Hosts kept for documentation (RFC 2606): an address there is an example.
+bool isDocumentationHost(std::string_view host) {
+  const auto lower = lowerAscii(host);
+  for (std::string_view domain : {"example.com", "example.org", "example.net"})
+    if (lower == domain || lower.ends_with("." + std::string(domain))) return true;
+  return lower.ends_with(".example") || lower.ends_with(".test") || lower.ends_with(".invalid");
 }
 
 /// scheme://user:password@host, the password being the secret.
-std::optional<SecretMatch> matchUrlCredentials(std::string_view line, std::size_t pos) {
+std::optional<Candidate> matchUrlCredentials(std::string_view line, std::size_t pos) {
+  constexpr double kMinEntropy = 3.0;
+  constexpr std::size_t kMinConfirmed = 8;
   std::size_t schemeBegin = pos;
   while (schemeBegin > 0 && isSchemeChar(line[schemeBegin - 1])) --schemeBegin;
   if (schemeBegin == pos || !isAsciiAlnum(line[schemeBegin]) || isAsciiDigit(line[schemeBegin])) return std::nullopt;
@@ -145,21 +229,26 @@ std::optional<SecretMatch> matchUrlCredentials(std::string_view line, std::size_
   const auto colon = line.substr(userBegin, at - userBegin).find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto passwordBegin = userBegin + colon + 1;
+  const auto user = line.substr(userBegin, colon);
   const auto password = line.substr(passwordBegin, at - passwordBegin);
-  if (password.empty() || std::string_view("${<%").find(password.front()) != std::string_view::npos)
+  // A reference, or the user name repeated (a default account): nothing to hide.
+  if (password.empty() || password == user || allowListed(password, true) == AllowReason::Reference)
     return std::nullopt;
-  if (password.find_first_not_of("*xX") == std::string_view::npos) return std::nullopt;
-  const auto lower = lowerAscii(password);
-  for (std::string_view placeholder : {"password", "passwd", "pass", "pwd", "secret", "changeme"})
-    if (lower == placeholder) return std::nullopt;
-  return secret(SecretKind::UrlCredentials, passwordBegin, at);
+  const auto hostEnd = runEnd(line, at + 1, [](char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; });
+  const bool confirmed = password.size() >= kMinConfirmed && allowListed(password, true) == AllowReason::None &&
+                         shannonEntropy(password) >= kMinEntropy &&
+                         !isDocumentationHost(line.substr(at + 1, hostEnd - at - 1));
+  return candidate(SecretKind::UrlCredentials, passwordBegin, at, confirmed);
 }
 
-using Matcher = std::optional<SecretMatch> (*)(std::string_view, std::size_t);
+using Matcher = std::optional<Candidate> (*)(std::string_view, std::size_t);
 
 struct KeywordMatcher {
   std::string_view keyword;
   Matcher match;
+  /// The least entropy of a token reported, in bits per character; 0 for
+  /// matchers that judge their value themselves.
+  double minEntropy;
 };
 
 constexpr auto kGitHubClassic = matchPrefixedRun<SecretKind::GitHubToken, 4, 36, 36, isAsciiAlnum, isWordChar>;
@@ -169,131 +258,177 @@ constexpr auto kGoogle = matchPrefixedRun<SecretKind::GoogleApiKey, 4, 35, 35, i
 constexpr auto kNpm = matchPrefixedRun<SecretKind::NpmToken, 4, 36, 36, isAsciiAlnum, isWordChar>;
 constexpr auto kPyPi = matchPrefixedRun<SecretKind::PyPiToken, 20, 50, 4096, isBase64UrlChar, isBase64UrlChar>;
 
-const std::array<KeywordMatcher, 24> kKeywordMatchers = {{
-    {"AKIA", matchAwsAccessKey},
-    {"ASIA", matchAwsAccessKey},
-    {"ABIA", matchAwsAccessKey},
-    {"ACCA", matchAwsAccessKey},
-    {"ghp_", kGitHubClassic},
-    {"gho_", kGitHubClassic},
-    {"ghu_", kGitHubClassic},
-    {"ghs_", kGitHubClassic},
-    {"ghr_", kGitHubClassic},
-    {"github_pat_", kGitHubFineGrained},
-    {"glpat-", kGitLab},
-    {"xox", matchSlackToken},
-    {"hooks.slack.com/services/", matchSlackWebhook},
-    {"-----BEGIN ", matchPrivateKey},
-    {"eyJ", matchJwt},
-    {"sk_live_", matchStripeKey},
-    {"rk_live_", matchStripeKey},
-    {"sk_test_", matchStripeKey},
-    {"rk_test_", matchStripeKey},
-    {"AIza", kGoogle},
-    {"sk-", matchSkDashKey},
-    {"npm_", kNpm},
-    {"pypi-AgEIcHlwaS5vcmc", kPyPi},
-    {"://", matchUrlCredentials},
+// Entropies as gitleaks sets them for the same formats (3 bits for most,
+// 4 for Google's keys), never below 3: filler such as `AKIAXXXXXXXXXXXXXXXX`
+// stays under it.
+constexpr double kTokenEntropy = 3.0;
+const std::array<KeywordMatcher, 28> kKeywordMatchers = {{
+    {"AKIA", matchAwsAccessKey, kTokenEntropy},
+    {"ASIA", matchAwsAccessKey, kTokenEntropy},
+    {"ABIA", matchAwsAccessKey, kTokenEntropy},
+    {"ACCA", matchAwsAccessKey, kTokenEntropy},
+    {"ghp_", kGitHubClassic, kTokenEntropy},
+    {"gho_", kGitHubClassic, kTokenEntropy},
+    {"ghu_", kGitHubClassic, kTokenEntropy},
+    {"ghs_", kGitHubClassic, kTokenEntropy},
+    {"ghr_", kGitHubClassic, kTokenEntropy},
+    {"github_pat_", kGitHubFineGrained, kTokenEntropy},
+    {"glpat-", kGitLab, kTokenEntropy},
+    {"xox", matchSlackToken, kTokenEntropy},
+    {"hooks.slack.com/services/", matchSlackWebhook, kTokenEntropy},
+    {"hooks.slack.com/workflows/", matchSlackWebhook, kTokenEntropy},
+    {"hooks.slack.com/triggers/", matchSlackWebhook, kTokenEntropy},
+    {"-----BEGIN ", matchPrivateKey, 0},
+    {"eyJ", matchJwt, kTokenEntropy},
+    {"sk_live_", matchStripeKey, kTokenEntropy},
+    {"rk_live_", matchStripeKey, kTokenEntropy},
+    {"sk_prod_", matchStripeKey, kTokenEntropy},
+    {"rk_prod_", matchStripeKey, kTokenEntropy},
+    {"sk_test_", matchStripeKey, kTokenEntropy},
+    {"rk_test_", matchStripeKey, kTokenEntropy},
+    {"AIza", kGoogle, 4.0},
+    {"sk-", matchSkDashKey, kTokenEntropy},
+    {"npm_", kNpm, kTokenEntropy},
+    {"pypi-AgEIcHlwaS5vcmc", kPyPi, kTokenEntropy},
+    {"://", matchUrlCredentials, 0},
 }};
 
 // ---- Generic assignments.
 
-constexpr std::array<std::string_view, 7> kSecretNameWords = {"key",    "secret",     "token", "password",
-                                                              "passwd", "credential", "auth"};
-
 bool isNameChar(char c) { return isWordChar(c) || c == '.' || c == '-'; }
+bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
-bool nameSaysSecret(std::string_view lowerName) {
-  return std::any_of(kSecretNameWords.begin(), kSecretNameWords.end(),
-                     [&](std::string_view word) { return lowerName.find(word) != std::string_view::npos; });
+/// After a declaration's type (`string`, `str`, `String?`, `List[str]`)
+/// and blanks, the value that follows a single '='; npos when none does.
+std::size_t skipTypeAndEquals(std::string_view line, std::size_t i) {
+  if (i >= line.size() || !(isAsciiUpper(line[i]) || isAsciiLower(line[i]) || line[i] == '_'))
+    return std::string_view::npos;
+  i = runEnd(line, i, [](char c) {
+    return isWordChar(c) || c == '.' || c == '[' || c == ']' || c == '<' || c == '>' || c == '?';
+  });
+  const auto typeEnd = i;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  // A blank before the '=': `token: QUJD=` is a base64 value, not a type.
+  if (i == typeEnd || i >= line.size() || line[i] != '=' || (i + 1 < line.size() && line[i + 1] == '='))
+    return std::string_view::npos;
+  ++i;
+  while (i < line.size() && isBlank(line[i])) ++i;
+  return i;
 }
 
 /// Skips the assignment after a name: an optional closing quote, then one of
-/// "=", ":", ":=", "=>" (not "=="), with blanks around. npos when absent.
-std::size_t skipAssignment(std::string_view line, std::size_t i) {
-  if (i < line.size() && (line[i] == '"' || line[i] == '\'')) ++i;
+/// "=", ":", ":=", "::=", "=>", ".=", "?=" (not "=="), with blanks around,
+/// or a declared type before the "=" (`var token string = `, `token: str =
+/// `); or, after a quoted name, a comma and a quoted value (`("API_TOKEN",
+/// "...")`). npos when absent.
+std::size_t skipAssignment(std::string_view line, std::size_t nameBegin, std::size_t i) {
+  const bool quotedName =
+      nameBegin > 0 && isQuote(line[nameBegin - 1]) && i < line.size() && line[i] == line[nameBegin - 1];
+  if (i < line.size() && isQuote(line[i])) ++i;
+  const auto nameEnd = i;
   while (i < line.size() && isBlank(line[i])) ++i;
   if (i >= line.size()) return std::string_view::npos;
   if (line[i] == ':') {
-    ++i;
+    const bool single = i + 1 < line.size() && line[i + 1] != ':' && line[i + 1] != '=';
+    while (i < line.size() && line[i] == ':') ++i;
     if (i < line.size() && line[i] == '=') ++i;
-  } else if (line[i] == '=') {
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (single)
+      if (const auto typed = skipTypeAndEquals(line, i); typed != std::string_view::npos) return typed;
+    return i;
+  }
+  if (line[i] == '=') {
     ++i;
     if (i < line.size() && line[i] == '=') return std::string_view::npos;
     if (i < line.size() && line[i] == '>') ++i;
+  } else if ((line[i] == '.' || line[i] == '?') && i + 1 < line.size() && line[i + 1] == '=') {
+    i += 2;
+  } else if (line[i] == ',' && quotedName) {
+    ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    return i < line.size() && isQuote(line[i]) ? i : std::string_view::npos;
   } else {
-    return std::string_view::npos;
+    return i > nameEnd ? skipTypeAndEquals(line, i) : std::string_view::npos;
   }
   while (i < line.size() && isBlank(line[i])) ++i;
   return i;
 }
 
-/// A value that names or computes the secret rather than holding it.
-bool looksLikeReference(std::string_view value, bool quoted) {
-  if (value.find("${") != std::string_view::npos || value.find("{{") != std::string_view::npos ||
-      value.find("://") != std::string_view::npos)
-    return true;
-  if (std::string_view("$<%#/~").find(value.front()) != std::string_view::npos || value.starts_with("./") ||
-      value.starts_with("ENC["))
-    return true;
-  // SOME_NAME, some_name, some-name: an identifier, not a secret.
-  const bool identifierLike =
-      value.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-") == std::string_view::npos;
-  if (identifierLike && value.find_first_of("_-") != std::string_view::npos) return true;
-  // Unquoted dotted names such as var.db_password or settings.auth.token.
-  if (!quoted && value.find('.') != std::string_view::npos) {
-    bool segmentStart = true;
-    for (char c : value) {
-      if (c == '.') {
-        segmentStart = true;
-        continue;
-      }
-      if (segmentStart && !(isAsciiUpper(c) || isAsciiLower(c) || c == '_')) return false;
-      if (!isWordChar(c)) return false;
-      segmentStart = false;
-    }
-    return true;
-  }
-  return false;
-}
+/// A value read after an assignment.
+struct AssignedValue {
+  std::size_t begin = 0, end = 0;
+  bool quoted = false;
+  bool call = false;  // unquoted and followed by '(' or '[': code, not a literal
+};
 
-/// Reads the value at `i`; sets `next` to where scanning resumes.
-std::optional<SecretMatch> readGenericValue(std::string_view line, std::size_t i, std::size_t& next) {
-  constexpr std::size_t kMinLength = 16;
-  constexpr double kMinEntropy = 3.5;
+/// Reads the value at `i`; `terminator`, when not 0, ends an unquoted value
+/// (the '<' of an XML element's end tag). Sets `next` to where scanning resumes.
+std::optional<AssignedValue> readValue(std::string_view line, std::size_t i, char terminator, std::size_t& next) {
   next = i;
   if (i >= line.size()) return std::nullopt;
+  AssignedValue value;
   const char quote = line[i];
-  const bool quoted = quote == '"' || quote == '\'' || quote == '`';
-  std::size_t begin = quoted ? i + 1 : i;
-  std::size_t end = begin;
-  if (quoted) {
+  value.quoted = isQuote(quote) || terminator != 0;
+  if (isQuote(quote)) {
+    std::size_t end = i + 1;
     while (end < line.size() && line[end] != quote && line[end] != '\\') ++end;
-    if (end >= line.size() || line[end] != quote) {
-      next = end;
-      return std::nullopt;
-    }
+    next = end;
+    if (end >= line.size() || line[end] != quote) return std::nullopt;
     next = end + 1;
+    value.begin = i + 1;
+    value.end = end;
+    return value;
+  }
+  std::size_t end = i;
+  if (terminator != 0) {
+    while (end < line.size() && line[end] != terminator) ++end;
   } else {
     constexpr std::string_view kStops = ",;)]}\"'`(";
     while (end < line.size() && !isBlank(line[end]) && kStops.find(line[end]) == std::string_view::npos) ++end;
-    next = end;
-    if (end < line.size() && (line[end] == '(' || line[end] == '[')) return std::nullopt;  // a call
+    value.call = end < line.size() && (line[end] == '(' || line[end] == '[');
   }
-  const auto value = line.substr(begin, end - begin);
-  if (value.size() < kMinLength) return std::nullopt;
-  for (char c : value)
-    if (isBlank(c) || c == '*' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-  if (looksLikeReference(value, quoted) || shannonEntropy(value) < kMinEntropy) return std::nullopt;
-  return secret(SecretKind::GenericAssignment, begin, end);
+  next = end;
+  value.begin = i;
+  value.end = end;
+  return value;
 }
 
-void findGenericAssignments(std::string_view line, std::vector<SecretMatch>& found) {
+/// Judges a value assigned to a name that says secret: nullopt when it is
+/// no secret at all (a reference, code), else whether to report it.
+std::optional<bool> judgeAssignedValue(std::string_view value, bool quoted, SecretName name) {
+  constexpr std::size_t kMinLength = 12, kMinMasked = 8;
+  constexpr double kMinEntropy = 3.5;
+  if (value.empty()) return std::nullopt;
+  bool plain = true;  // no blank, control character or '*' in it
+  for (char c : value)
+    if (isBlank(c) || c == '*' || static_cast<unsigned char>(c) < 0x20) plain = false;
+  const auto reason = allowListed(value, quoted);
+  if (reason == AllowReason::Reference) return std::nullopt;
+  const double entropy = shannonEntropy(value);
+  // A bare `key` names lookup keys as often as secrets: only a value in a
+  // key's own alphabet (base64 or hex, not a UUID) counts there.
+  const bool keyAlphabet = std::all_of(value.begin(), value.end(),
+                                       [](char c) { return isAsciiAlnum(c) || c == '+' || c == '/' || c == '='; });
+  const bool confirmed = plain && reason == AllowReason::None && value.size() >= kMinLength && entropy >= kMinEntropy &&
+                         (name != SecretName::KeyOnly || keyAlphabet);
+  if (confirmed) return true;
+  if (name == SecretName::KeyOnly) return std::nullopt;
+  // Masked all the same: a weak password ("hunter22"), an example, a value
+  // of little entropy. Words alone ("username") are left alone: masking
+  // them would mask every other use of the word in the text.
+  const bool random = plain && value.size() >= 16 && entropy >= kMinEntropy;
+  const bool hasNonLetter =
+      std::any_of(value.begin(), value.end(), [](char c) { return !isAsciiUpper(c) && !isAsciiLower(c); });
+  if (random || (value.size() >= kMinMasked && hasNonLetter)) return false;
+  return std::nullopt;
+}
+
+void findGenericAssignments(std::string_view line, std::vector<Candidate>& found) {
   // One lower-cased copy per thread, reused from line to line.
   thread_local std::string lower;
   lower.assign(line);
   for (char& c : lower) c = toLowerAscii(c);
-  if (!nameSaysSecret(lower)) return;  // the keyword pre-filter
+  if (!mayHoldSecretName(lower)) return;  // the keyword pre-filter
   std::size_t i = 0;
   while (i < line.size()) {
     if (!isNameChar(line[i])) {
@@ -302,12 +437,21 @@ void findGenericAssignments(std::string_view line, std::vector<SecretMatch>& fou
     }
     const auto nameBegin = i;
     i = runEnd(line, i, isNameChar);
-    if (!nameSaysSecret(std::string_view(lower).substr(nameBegin, i - nameBegin))) continue;
-    const auto valueAt = skipAssignment(line, i);
+    const auto name = line.substr(nameBegin, i - nameBegin);
+    // <password>value</password>, or name = value in one of its spellings.
+    const bool xmlElement = nameBegin > 0 && line[nameBegin - 1] == '<' && i < line.size() && line[i] == '>';
+    const auto valueAt = xmlElement ? i + 1 : skipAssignment(line, nameBegin, i);
     if (valueAt == std::string_view::npos) continue;
     std::size_t next = valueAt;
-    if (auto match = readGenericValue(line, valueAt, next)) found.push_back(*match);
-    i = std::max(next, i);  // text inside a value is never a name
+    const auto value = readValue(line, valueAt, xmlElement ? '<' : '\0', next);
+    i = std::max(next, i);  // text inside any value is never a name
+    if (!value || value->call || !mayHoldSecretName(std::string_view(lower).substr(nameBegin, name.size()))) continue;
+    const auto secretName = classifySecretName(name);
+    if (secretName == SecretName::None) continue;
+    const auto text = line.substr(value->begin, value->end - value->begin);
+    if (const auto confirmed = judgeAssignedValue(text, value->quoted, secretName))
+      found.push_back(
+          Candidate{SecretMatch{SecretKind::GenericAssignment, value->begin, value->end, false}, *confirmed});
   }
 }
 
@@ -323,28 +467,50 @@ using MatchersByFirstByte = std::array<std::vector<const KeywordMatcher*>, 256>;
 const MatchersByFirstByte& matchersByFirstByte() {
   static const MatchersByFirstByte index = [] {
     MatchersByFirstByte byte{};
-    for (const auto& matcher : kKeywordMatchers) byte[static_cast<unsigned char>(matcher.keyword[0])].push_back(&matcher);
+    for (const auto& matcher : kKeywordMatchers)
+      byte[static_cast<unsigned char>(matcher.keyword[0])].push_back(&matcher);
     return byte;
   }();
   return index;
 }
 
-void findKeywordSecrets(std::string_view line, std::vector<SecretMatch>& found) {
+void findKeywordSecrets(std::string_view line, std::vector<Candidate>& found) {
   const auto& index = matchersByFirstByte();
   std::size_t pos = 0;
   while (pos < line.size()) {
     std::size_t next = pos + 1;
     for (const KeywordMatcher* matcher : index[static_cast<unsigned char>(line[pos])]) {
       if (line.compare(pos, matcher->keyword.size(), matcher->keyword) != 0) continue;
-      if (const auto hit = matcher->match(line, pos)) {
+      if (auto hit = matcher->match(line, pos)) {
+        if (matcher->minEntropy > 0 && hit->confirmed) {
+          const auto token = line.substr(hit->match.begin, hit->match.end - hit->match.begin);
+          hit->confirmed = shannonEntropy(token) >= matcher->minEntropy && !isExampleToken(token);
+        }
         found.push_back(*hit);
         // Resume after the secret, so that one long value is read once.
-        next = std::max(hit->end, next);
+        next = std::max(hit->match.end, next);
         break;
       }
     }
     pos = next;
   }
+}
+
+/// Every span in line order, overlapping spans merged into one.
+std::vector<SecretMatch> mergedSpans(std::vector<Candidate>& all) {
+  std::sort(all.begin(), all.end(),
+            [](const Candidate& a, const Candidate& b) { return a.match.begin < b.match.begin; });
+  std::vector<SecretMatch> spans;
+  for (const auto& found : all) {
+    if (!spans.empty() && overlaps(spans.back(), found.match)) {
+      auto& last = spans.back();
+      last.end = std::max(last.end, found.match.end);
+      last.continuesOnNextLines = last.continuesOnNextLines || found.match.continuesOnNextLines;
+      continue;
+    }
+    spans.push_back(found.match);
+  }
+  return spans;
 }
 
 }  // namespace
@@ -363,36 +529,32 @@ double shannonEntropy(std::string_view text) {
   return entropy;
 }
 
-std::size_t findPrivateKeyEnd(std::string_view line) {
-  // The label must follow within a few characters; looking further would
-  // make a line of many END markers quadratic.
-  constexpr std::size_t kMaxHeader = 64;
-  for (auto pos = line.find("-----END "); pos != std::string_view::npos; pos = line.find("-----END ", pos + 1))
-    if (line.substr(pos, kMaxHeader).find("PRIVATE KEY") != std::string_view::npos) return pos;
-  return std::string_view::npos;
-}
-
-std::vector<SecretMatch> findSecrets(std::string_view line) {
-  std::vector<SecretMatch> specific;
+std::vector<SecretMatch> findSecrets(std::string_view line, SecretScan scan) {
+  // Keyword matches never overlap each other, nor generic values each other.
+  std::vector<Candidate> specific;
   findKeywordSecrets(line, specific);
-  std::vector<SecretMatch> generic;
+  std::vector<Candidate> generic;
   findGenericAssignments(line, generic);
 
-  std::sort(specific.begin(), specific.end(),
-            [](const SecretMatch& a, const SecretMatch& b) { return a.begin < b.begin; });
+  if (scan == SecretScan::Masking) {
+    specific.insert(specific.end(), generic.begin(), generic.end());
+    return mergedSpans(specific);
+  }
+
+  // A well-known format judges its own value: a generic value that overlaps
+  // one, reported or not, is dropped. Both lists are in line order.
   std::vector<SecretMatch> kept;
-  for (const auto& match : specific)
-    if (kept.empty() || !overlaps(kept.back(), match)) kept.push_back(match);
-  // Both lists are in line order: one merge pass drops the generic values
-  // that a well-known format already covers.
-  const auto specificCount = kept.size();
   std::size_t next = 0;
   for (const auto& match : generic) {
-    while (next < specificCount && std::max(kept[next].end, kept[next].begin + 1) <= match.begin) ++next;
-    if (next == specificCount || !overlaps(kept[next], match)) kept.push_back(match);
+    while (next < specific.size() &&
+           std::max(specific[next].match.end, specific[next].match.begin + 1) <= match.match.begin)
+      ++next;
+    if (match.confirmed && (next == specific.size() || !overlaps(specific[next].match, match.match)))
+      kept.push_back(match.match);
   }
-  std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(specificCount), kept.end(),
-                     [](const SecretMatch& a, const SecretMatch& b) { return a.begin < b.begin; });
+  for (const auto& match : specific)
+    if (match.confirmed) kept.push_back(match.match);
+  std::sort(kept.begin(), kept.end(), [](const SecretMatch& a, const SecretMatch& b) { return a.begin < b.begin; });
   return kept;
 }
 

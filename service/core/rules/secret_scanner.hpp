@@ -1,12 +1,16 @@
 #pragma once
-// Finds secrets in one line of text: well-known token formats, each behind a
-// literal keyword found first (a plain substring search), then its shape
-// checked by a small hand scanner; and generic assignments of a
-// high-entropy value to a name that says key, secret, token, password,
-// passwd, credential or auth. Linear in the line's length, whatever it holds.
+// Finds secrets in one line of text. Each well-known token format sits
+// behind a literal keyword found first (a plain substring search); then its
+// shape is checked by a small hand scanner, then a minimum Shannon entropy
+// and the shared allow-list (secret_allow_list.hpp) tell a live-looking
+// token from an example. Generic assignments need a name that says the
+// value is a secret (secret_names.hpp) and a literal, high-entropy value.
+// Linear in the line's length, whatever it holds.
 #include <cstddef>
 #include <string_view>
 #include <vector>
+
+#include "service/core/rules/private_key_block.hpp"
 
 namespace kestrelwood::rules {
 
@@ -40,14 +44,23 @@ struct SecretMatch {
   bool continuesOnNextLines = false;
 };
 
+enum class SecretScan {
+  /// What the secret rules report: a live-looking value of each kind. A
+  /// private-key header whose block goes on past the line is included; the
+  /// caller reads the block (readPrivateKeyBody) to know whether it is real.
+  Findings,
+  /// What masking hides before a text leaves the machine: everything that
+  /// Findings finds, and besides what only may be a secret (a looser shape,
+  /// a low entropy, an example or placeholder value, a weak password); spans
+  /// that overlap are merged into one. References are never masked.
+  Masking,
+};
+
 /// The secrets of one line, ordered by position, never overlapping (a
 /// well-known format wins over a generic assignment of the same value).
-std::vector<SecretMatch> findSecrets(std::string_view line);
+std::vector<SecretMatch> findSecrets(std::string_view line, SecretScan scan = SecretScan::Findings);
 
 /// Shannon entropy of the bytes of `text`, in bits per byte.
 double shannonEntropy(std::string_view text);
-
-/// Where the END marker of a private-key block starts in `line`, or npos.
-std::size_t findPrivateKeyEnd(std::string_view line);
 
 }  // namespace kestrelwood::rules

@@ -44,7 +44,8 @@ Reviewer reviewerWith(AiProviderOptions options, std::function<std::string(const
 }
 
 const std::string kAwsKey = "AKIA" "QWERTYUIOPASDFGH";
-const std::string kKeyBody = "MIIEpAIBAAKCAQEA3Tz2mr7SZiAMfQyuvBjM2Y";
+// A body of real length: a block with less in it is a placeholder, not a key.
+const std::string kKeyBody = "MIIEpAIBAAKCAQEA3Tz2mr7SZiAMfQyuvBjM2YT6nj2xbNQyu4twUeXqP8s9w2aeJf4rZ";
 
 repository::ChangeSet secretChange() {
   repository::ChangeSet changes;

@@ -184,8 +184,8 @@ const std::vector<TerraformCase> kCases = {
     {"credentials in a provider block (the secret rules see them too)",
      "+provider \"aws\" {\n"
      "+  region     = \"eu-west-1\"\n"
-     "+  access_key = \"AKIAIOSFODNN7EXAMPLE\"\n"
-     "+  secret_key = \"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\"\n"
+     "+  access_key = \"AKIAIOUHFB3XAFEPWZWD\"\n"
+     "+  secret_key = \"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\"\n"
      "+}\n"
      "+provider \"aws\" {\n"
      "+  alias      = \"env\"\n"
