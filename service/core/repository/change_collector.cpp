@@ -10,6 +10,7 @@
 
 #include "service/core/parallel_work.hpp"
 #include "service/core/repository/exclusions.hpp"
+#include "service/core/repository/file_diff.hpp"
 #include "service/core/repository/file_versions.hpp"
 #include "service/core/repository/git_repository.hpp"
 
@@ -26,50 +27,6 @@ std::optional<SkipReason> notAFile(uint32_t mode) {
   return std::nullopt;
 }
 
-std::optional<LineKind> lineKindOf(char origin) {
-  switch (origin) {
-    case GIT_DIFF_LINE_CONTEXT: return LineKind::Context;
-    case GIT_DIFF_LINE_ADDITION: return LineKind::Added;
-    case GIT_DIFF_LINE_DELETION: return LineKind::Removed;
-    default: return std::nullopt;  // "\ No newline at end of file" markers
-  }
-}
-
-/// Copies the hunks of `patch` into `change`, counting added and removed
-/// lines; the line texts go into the change's one buffer.
-void readHunks(git_patch* patch, FileChange& change) {
-  const std::size_t hunkCount = git_patch_num_hunks(patch);
-  change.hunks.reserve(hunkCount);
-  std::vector<std::string_view> texts;  // views into the patch, copied before it goes
-  for (std::size_t h = 0; h < hunkCount; ++h) {
-    const git_diff_hunk* header = nullptr;
-    std::size_t lineCount = 0;
-    checkGit(git_patch_get_hunk(&header, &lineCount, patch, h), "read a hunk");
-    Hunk& hunk = change.hunks.emplace_back(Hunk{.oldStart = header->old_start,
-                                                .oldCount = header->old_lines,
-                                                .newStart = header->new_start,
-                                                .newCount = header->new_lines,
-                                                .lines = {}});
-    hunk.lines.reserve(lineCount);
-    for (std::size_t l = 0; l < lineCount; ++l) {
-      const git_diff_line* line = nullptr;
-      checkGit(git_patch_get_line_in_hunk(&line, patch, h, l), "read a diff line");
-      const auto kind = lineKindOf(line->origin);
-      if (!kind) continue;
-      std::string_view text(line->content, line->content_len);
-      if (text.ends_with('\n')) text.remove_suffix(1);
-      hunk.lines.push_back(DiffLine{.kind = *kind,
-                                    .oldNumber = std::max(line->old_lineno, 0),
-                                    .newNumber = std::max(line->new_lineno, 0),
-                                    .text = {}});
-      texts.push_back(text);
-      change.addedLines += *kind == LineKind::Added;
-      change.removedLines += *kind == LineKind::Removed;
-    }
-  }
-  attachLineTexts(change, texts);
-}
-
 /// Sorts deltas into reviewed and skipped files, on handles of its own:
 /// blobs are read and compared through an object store (see
 /// GitRepository::openObjectStore), the working tree through `repo`.
@@ -80,9 +37,8 @@ class ChangeCollector {
         objects_(repo_.openObjectStore()),
         versions_(repo_, objects_.get(), target.checkedOut, limits.maxFileBytes),
         attributes_(target.checkedOut ? AttributeReader::forWorkTree(repo_.get())
-                                      : AttributeReader::forCommit(objects_.get(), target.commit)) {
-    patchOptions_.flags = GIT_DIFF_INDENT_HEURISTIC;
-  }
+                                      : AttributeReader::forCommit(objects_.get(), target.commit)),
+        keepsWholeText_(limits.keepsWholeText) {}
 
   void add(const DeltaFacts& delta) {
     const bool deleted = delta.kind == ChangeKind::Deleted;
@@ -109,12 +65,10 @@ class ChangeCollector {
     change.path = path;
     change.oldPath = delta.before.path;
     change.kind = delta.kind;
-    if (!unchangedContent(delta)) {
-      const auto patch = patchOf(before, after, delta);
-      if (git_patch_get_delta(patch.get())->flags & GIT_DIFF_FLAG_BINARY) return skip(path, SkipReason::Binary);
-      readHunks(patch.get(), change);
+    if (!unchangedContent(delta) && !compare(before, after, marks.diffDriver ? path.c_str() : nullptr, change)) {
+      return skip(path, SkipReason::Binary);
     }
-    if (!deleted) change.newText = after.blob ? std::string(after.text()) : std::move(after.bytes);
+    if (!deleted) change.newText = reviewedText(path, after, change.hunks);
     collected_.files.push_back(std::move(change));
   }
 
@@ -131,31 +85,29 @@ class ChangeCollector {
            git_oid_equal(&delta.before.id, &delta.after.id);
   }
 
-  GitPtr<git_patch, git_patch_free> patchOf(const FileVersion& before, const FileVersion& after,
-                                            const DeltaFacts& delta) {
-    GitPtr<git_patch, git_patch_free> patch;
-    const char* oldPath = delta.before.path.c_str();
-    const char* newPath = delta.after.path.c_str();
-    if (after.blob || !after.present) {
-      checkGit(git_patch_from_blobs(patch.out(), before.blob.get(), oldPath, after.blob.get(), newPath, &patchOptions_),
-               "compare a file");
-      return patch;
-    }
+  bool compare(const FileVersion& before, const FileVersion& after, const char* driverPath, FileChange& change) {
+    if (after.blob || !after.present) return differ_.compare({before.blob.get()}, {after.blob.get()}, driverPath, change);
     // The working-tree bytes go through the same clean filters git applies
     // before comparing (line-ending conversion), so the diff shows real changes.
-    const std::string cleaned = versions_.cleanForComparison(newPath, after.bytes);
-    const std::string& compared = cleaned.empty() ? after.bytes : cleaned;
-    checkGit(git_patch_from_blob_and_buffer(patch.out(), before.blob.get(), oldPath, compared.data(), compared.size(),
-                                            newPath, &patchOptions_),
-             "compare a file");
-    return patch;
+    const std::string cleaned = versions_.cleanForComparison(change.path.c_str(), after.bytes);
+    return differ_.compare({before.blob.get()}, {.bytes = cleaned.empty() ? &after.bytes : &cleaned}, driverPath,
+                           change);
+  }
+
+  /// The whole reviewed text for a file some reviewer reads whole, else the
+  /// lines its hunks show.
+  std::string reviewedText(const std::string& path, FileVersion& after, const std::vector<Hunk>& hunks) const {
+    const std::string_view text = after.text();
+    if (!keepsWholeText_ || keepsWholeText_(path, text)) return after.blob ? std::string(text) : std::move(after.bytes);
+    return hunkLinesOf(text, hunks);
   }
 
   GitRepository repo_;
   GitPtr<git_repository, git_repository_free> objects_;
   FileVersionReader versions_;
   AttributeReader attributes_;
-  git_diff_options patchOptions_ = GIT_DIFF_OPTIONS_INIT;
+  std::function<bool(std::string_view, std::string_view)> keepsWholeText_;
+  FileDiffer differ_;
   CollectedChanges collected_;
 };
 
