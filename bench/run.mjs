@@ -1,7 +1,8 @@
 // Runs every benchmark and prints one table. Run from the project root:
 //
 //   scripts/bench [--rounds N] [--build-dir DIR] [--no-build] [--skip-review-bench] [--skip-extras]
-//                 [--skip-service-bench] [--large-service-bench] [--windows kestrelwood,bare,chromium]
+//                 [--skip-service-bench] [--large-service-bench] [--skip-quality] [--windows kestrelwood,bare,chromium]
+//   scripts/bench quality [--build-dir DIR] [--no-build] [...]   (section 7 alone; bench/quality/run.mjs)
 // --large-service-bench also runs the review service on the repository with
 // ten times the changed lines (2,000,000; generated once, several minutes).
 // KW_BENCH_VERBOSE=1 echoes every report line as it arrives;
@@ -22,7 +23,10 @@
 //   6. bench/service/reviewBench.mjs: the review service (review_bench) on a
 //      generated 20,000-file repository against `git diff --stat`: wall time
 //      and peak memory, growth from 1/8 to all of a 2,000-file change, and
-//      where the review's time goes (its own rounds: 3 unless --rounds is given).
+//      where the review's time goes (its own rounds: 3 unless --rounds is given);
+//   7. bench/quality/run.mjs: the offline reviewer's findings on the scanners'
+//      own samples and on real changes (recall, false positives, right line,
+//      findings per 1,000 added lines), and Debian's ansible-lint beside it.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -35,6 +39,7 @@ import { startFakeReviewService } from '../tests/fixtures/fake-review-service.mj
 import { fmt, group, median, ratio, verdict } from './figures.mjs';
 import { runServiceBench } from './service/reviewBench.mjs';
 import { runAiReviewBench } from './service/aiReviewBench.mjs';
+import { runQualityBench } from './quality/run.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..');
@@ -626,13 +631,19 @@ async function main() {
     checks.push(...ai.checks);
   }
 
+  if (!flag('--skip-quality')) {
+    const quality = await runQualityBench({ buildDir: BUILD, build: !flag('--no-build'), out, argv, printTargets: false });
+    checks.push(...quality.checks);
+  }
+
   out('\n## Targets');
   table(['target', 'figure', 'verdict'], checks);
   out(`\nload average at end ${loadavg().map((l) => l.toFixed(2)).join(' ')}; took ${fmt((Date.now() - startedAt) / 1000)} s`);
 }
 
 try {
-  await main();
+  if (argv[0] === 'quality') await runQualityBench({ buildDir: BUILD, build: !flag('--no-build'), out, argv: argv.slice(1) });
+  else await main();
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

@@ -2,7 +2,8 @@
 // builds the endpoints and serves them on 127.0.0.1 until SIGINT or SIGTERM,
 // then ends with status 0. A bad command line ends with 2, a port that
 // cannot be bound (or a service that cannot be built) with 1.
-// `kestrelwood-review check ...` runs one review for a pipeline instead.
+// `kestrelwood-review check ...` runs one review for a pipeline instead;
+// `kestrelwood-review rules` lists the offline reviewer's rules.
 #include <pthread.h>
 #include <signal.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "service/check/check_command.hpp"
+#include "service/check/rules_command.hpp"
 #include "service/core/api/review_service_api.hpp"
 #include "service/http/command_line.hpp"
 #include "service/http/review_server.hpp"
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
         },
         stdout, stderr);
   }
+  if (argc > 1 && std::string_view(argv[1]) == "rules")
+    return check::runRulesCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   const http::CommandLine commandLine = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case http::CommandLine::Action::ShowHelp:

@@ -1,5 +1,7 @@
 #include "service/check/json_report.hpp"
 
+#include "service/check/rule_rows.hpp"
+
 namespace kestrelwood::check {
 
 nlohmann::json renderJsonReport(const CheckReport& report) {
@@ -13,6 +15,10 @@ nlohmann::json renderJsonReport(const CheckReport& report) {
                         {"rule_id", finding.ruleId},
                         {"title", finding.title},
                         {"message", finding.message}});
+    if (const auto* rule = rules::findRule(finding.ruleId)) {
+      findings.back()["family"] = std::string(rules::familyWord(rule->family));
+      findings.back()["known_as"] = knownIdsJson(rule->knownAs);
+    }
   }
   return {{"summary", report.summary},
           {"provider", report.provider},

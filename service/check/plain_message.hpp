@@ -8,10 +8,8 @@
 
 namespace kestrelwood::check {
 
-/// The title, a blank line, and the message's paragraphs after its bold
-/// title line, up to the fenced block of fixed lines. A message not in the
-/// shape the core renders (see renderSuggestionMessage) is kept whole after
-/// the title.
+/// The title (or the rule id when there is none), then the explanation and
+/// "Recommendation: " with the recommendation, each after a blank line.
 std::string plainMessage(const api::Suggestion& finding);
 
 }  // namespace kestrelwood::check

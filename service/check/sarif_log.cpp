@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "service/check/plain_message.hpp"
+#include "service/check/rule_rows.hpp"
 #include "service/check/uri_reference.hpp"
+#include "service/core/rules/rule_catalogue.hpp"
 
 namespace kestrelwood::check {
 namespace {
@@ -47,16 +49,34 @@ std::string ruleIdOf(const api::Suggestion& finding) {
   return finding.category.empty() ? "finding" : finding.category;
 }
 
-/// One rule per id, built up as its findings are met.
+/// One rule per id, built up as its findings are met. Rules of the
+/// catalogue are described from their row; others (a linter's, a model's)
+/// from their findings.
 struct RuleFacts {
   std::string id;
+  const rules::Rule* row = nullptr;
   std::string title;  // the findings' shared title; empty when they differ
   bool titlesDiffer = false;
   std::string category;
   review::Severity worst = review::Severity::Low;
 };
 
+json catalogueDescriptor(const rules::Rule& row) {
+  const std::string category(row.category);
+  json properties = {{"tags", json::array({category, std::string(rules::familyWord(row.family))})}};
+  if (category == "security") properties["security-severity"] = securitySeverityScore(row.severity);
+  if (json known = knownIdsJson(row.knownAs); !known.empty()) properties["known_as"] = std::move(known);
+  return {{"id", std::string(row.id)},
+          {"name", std::string(row.id)},
+          {"shortDescription", {{"text", std::string(row.title)}}},
+          {"fullDescription", {{"text", std::string(row.explanation)}}},
+          {"help", {{"text", std::string(row.recommendation)}}},
+          {"defaultConfiguration", {{"level", sarifLevel(row.severity)}}},
+          {"properties", std::move(properties)}};
+}
+
 json ruleDescriptor(const RuleFacts& rule) {
+  if (rule.row) return catalogueDescriptor(*rule.row);
   std::string description = rule.titlesDiffer || rule.title.empty() ? "Findings of " + rule.id : rule.title;
   json properties = json::object();
   if (!rule.category.empty()) properties["tags"] = json::array({rule.category});
@@ -80,18 +100,18 @@ json resultLocations(const api::Suggestion& finding) {
 }  // namespace
 
 json renderSarifLog(const CheckReport& report) {
-  std::vector<RuleFacts> rules;
+  std::vector<RuleFacts> used;
   std::map<std::string, std::size_t> ruleIndex;
   json results = json::array();
 
   for (const auto& finding : report.findings) {
     const std::string id = ruleIdOf(finding);
     const review::Severity severity = severityOf(finding.severity);
-    auto [found, isNew] = ruleIndex.try_emplace(id, rules.size());
+    auto [found, isNew] = ruleIndex.try_emplace(id, used.size());
     if (isNew) {
-      rules.push_back({id, finding.title, false, finding.category, severity});
+      used.push_back({id, rules::findRule(id), finding.title, false, finding.category, severity});
     } else {
-      RuleFacts& rule = rules[found->second];
+      RuleFacts& rule = used[found->second];
       if (rule.title != finding.title) rule.titlesDiffer = true;
       if (worse(severity, rule.worst)) rule.worst = severity;
     }
@@ -106,7 +126,7 @@ json renderSarifLog(const CheckReport& report) {
   }
 
   json ruleDescriptors = json::array();
-  for (const auto& rule : rules) ruleDescriptors.push_back(ruleDescriptor(rule));
+  for (const auto& rule : used) ruleDescriptors.push_back(ruleDescriptor(rule));
 
   json run = {
       {"tool",

@@ -88,6 +88,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
   return "Usage: kestrelwood-review [--port N] [--allow-origin ORIGIN]... [--help] [--version]\n"
          "       kestrelwood-review check --repo DIR --base BRANCH [options]   (see check --help)\n"
+         "       kestrelwood-review rules [--format text|json]\n"
          "\n"
          "The local review service of Kestrelwood. Start it in a terminal and leave it\n"
          "running while you use the Kestrelwood window; stop it with Ctrl+C.\n"
@@ -100,7 +101,8 @@ std::string usageText() {
          "Reviewers: the claude, gemini and codex tools when signed in, Ollama, an\n"
          "OpenAI-compatible endpoint or the Anthropic API when configured in\n"
          "~/.config/kestrelwood/review.json, and the offline rules with the installed\n"
-         "linters. `check` runs one review without the server, for pipelines.\n"
+         "linters. `check` runs one review without the server, for pipelines;\n"
+         "`rules` lists the offline rules and what other scanners call them.\n"
          "\n"
          "Options:\n"
          "  --port N               listen on 127.0.0.1:N instead of 3030\n"

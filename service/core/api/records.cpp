@@ -1,5 +1,7 @@
 #include "service/core/api/records.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,15 @@ std::string requiredString(const json& record, const char* field) {
   return it->get<std::string>();
 }
 
+/// A path the operating system can take: C file calls would stop at a NUL
+/// byte and act on a path the client did not send.
+std::string requiredPath(const json& record, const char* field) {
+  auto path = requiredString(record, field);
+  if (path.find('\0') != std::string::npos)
+    throw review::badRequest(std::string("The field \"") + field + "\" holds a NUL character, which no path can contain.");
+  return path;
+}
+
 /// A field left out, null or empty counts as unset.
 std::optional<std::string> optionalString(const json& record, const char* field) {
   const auto it = record.find(field);
@@ -34,16 +45,19 @@ std::optional<std::string> optionalString(const json& record, const char* field)
   return value;
 }
 
+/// A whole number, read into an int: below 1 as -1 (no line of any file),
+/// above the int range as its largest value (beyond any file), so that the
+/// apply refuses it with a sentence rather than the record being refused.
 int requiredLineNumber(const json& record, const char* field) {
   const auto it = record.find(field);
   if (it == record.end() || it->is_null()) throw review::badRequest(std::string("The field \"") + field + "\" is missing.");
-  const bool integral = it->is_number_integer() ||
-                        (it->is_number_float() && it->get<double>() == static_cast<double>(static_cast<long long>(it->get<double>())));
+  const bool integral = it->is_number_integer() || it->is_number_unsigned() ||
+                        (it->is_number_float() && std::isfinite(it->get<double>()) &&
+                         it->get<double>() == std::trunc(it->get<double>()));
   if (!integral) throw review::badRequest(std::string("The field \"") + field + "\" must be a whole number.");
-  const double value = it->get<double>();
-  if (value < 0 || value > std::numeric_limits<int>::max()) {
-    throw review::badRequest(std::string("The field \"") + field + "\" is out of range.");
-  }
+  const double value = it->is_number_unsigned() ? static_cast<double>(it->get<std::uint64_t>()) : it->get<double>();
+  if (value < 1) return -1;
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   return static_cast<int>(value);
 }
 
@@ -51,13 +65,13 @@ int requiredLineNumber(const json& record, const char* field) {
 
 PathRequest readPathRequest(const std::string& body) {
   const json record = parseObject(body);
-  return {requiredString(record, "path")};
+  return {requiredPath(record, "path")};
 }
 
 ReviewRequest readReviewRequest(const std::string& body) {
   const json record = parseObject(body);
   ReviewRequest request;
-  request.path = requiredString(record, "path");
+  request.path = requiredPath(record, "path");
   request.baseBranch = requiredString(record, "base_branch");
   request.targetBranch = optionalString(record, "target_branch").value_or("");
   request.projectType = optionalString(record, "project_type");
@@ -68,8 +82,8 @@ ReviewRequest readReviewRequest(const std::string& body) {
 ApplySuggestionRequest readApplySuggestionRequest(const std::string& body) {
   const json record = parseObject(body);
   ApplySuggestionRequest request;
-  request.repoPath = requiredString(record, "repo_path");
-  request.filePath = requiredString(record, "file_path");
+  request.repoPath = requiredPath(record, "repo_path");
+  request.filePath = requiredPath(record, "file_path");
   request.lineNumber = requiredLineNumber(record, "line_number");
   request.suggestion = requiredString(record, "suggestion");
   // `original_line` is always null from the page; the fix comes from the

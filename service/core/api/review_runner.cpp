@@ -58,7 +58,9 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request) {
   outcome.suggestions.reserve(result.findings.size());
   for (const auto& finding : result.findings) {
     Suggestion suggestion{std::string(review::severityWord(finding.severity)), finding.category, finding.file,
-                          finding.line, review::renderSuggestionMessage(finding), finding.ruleId, finding.title};
+                          finding.line,     review::renderSuggestionMessage(finding),
+                          finding.ruleId,   finding.title,
+                          finding.explanation, finding.recommendation};
     if (finding.fix) fixes_.remember({changes.workTree, finding.file, finding.line, suggestion.message}, *finding.fix);
     outcome.suggestions.push_back(std::move(suggestion));
   }

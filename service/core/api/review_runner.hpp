@@ -20,9 +20,12 @@ struct Suggestion {
   std::string file;
   int line = 0;
   std::string message;
-  // Not part of the page's record: for reports that name the rule.
+  // Not part of the page's record: the finding's own texts, for reports
+  // that name the rule and show plain text.
   std::string ruleId;
   std::string title;
+  std::string explanation;
+  std::string recommendation;
 };
 
 struct ReviewOutcome {

@@ -205,6 +205,8 @@ ApplyOutcome applyFixIn(const files::FileTree& tree, const std::string& filePath
 }
 
 ApplyOutcome applySuggestion(const ApplyRequest& request, const FixRegistry& fixes) {
+  if (request.lineNumber < 1)
+    return refuse("The suggestion's line number is not a line of a file, so there is nothing to apply.");
   try {
     const auto repository = repository::GitRepository::openWorkTree(request.repoPath);
     const FixKey key{repository.workTree(), request.filePath, request.lineNumber, request.suggestion};

@@ -27,6 +27,11 @@ struct Finding {
   std::string category;  // e.g. "security", "reliability", "maintainability"
   std::string file;      // relative to the top of the working tree, as in the change set
   int line = 0;          // the first changed line it concerns (new-file numbering)
+  // The block or task the finding belongs to (a Terraform resource, an
+  // Ansible task), for suppressions written anywhere in it or above it;
+  // 0 when the finding concerns its line alone.
+  int scopeFirstLine = 0;
+  int scopeLastLine = 0;
   std::string title;
   std::string explanation;
   std::string recommendation;

@@ -31,15 +31,26 @@ bool fitsInFence(const std::vector<std::string>& lines) {
                       [](const std::string& line) { return line.find("```") != std::string::npos; });
 }
 
+/// The recommendation pointing at the fixed lines that follow it: ", as
+/// below" closes its first sentence.
+std::string pointingBelow(const std::string& recommendation) {
+  if (recommendation.empty() || recommendation.find("as below") != std::string::npos) return recommendation;
+  auto stop = recommendation.find(". ");
+  if (stop == std::string::npos) stop = recommendation.ends_with('.') ? recommendation.size() - 1 : recommendation.size();
+  return recommendation.substr(0, stop) + ", as below" + recommendation.substr(stop);
+}
+
 }  // namespace
 
 std::string renderSuggestionMessage(const Finding& finding) {
   std::string title = oneLine(finding.title);
   if (!finding.ruleId.empty()) title += (title.empty() ? "(" : " (") + oneLine(finding.ruleId) + ")";
 
-  std::string message =
-      "**" + title + "**\n\n" + oneLine(finding.explanation) + "\n\nRecommendation: " + oneLine(finding.recommendation);
-  if (!finding.suggestedLines.empty() && fitsInFence(finding.suggestedLines)) {
+  const bool showsFix = !finding.suggestedLines.empty() && fitsInFence(finding.suggestedLines);
+  const auto recommendation = oneLine(finding.recommendation);
+  std::string message = "**" + title + "**\n\n" + oneLine(finding.explanation) +
+                        "\n\nRecommendation: " + (showsFix ? pointingBelow(recommendation) : recommendation);
+  if (showsFix) {
     message += "\n\n```" + fenceLanguage(finding.codeLanguage) + "\n";
     for (const auto& line : finding.suggestedLines) message += line + "\n";
     message += "```";

@@ -11,7 +11,8 @@ namespace kestrelwood::review {
 /// "**<title> (<rule id>)**", a blank line, the explanation, a blank line,
 /// "Recommendation: <recommendation>", and, when the finding has suggested
 /// lines, a blank line and a fenced block of them tagged with its code
-/// language. Line breaks inside the title, explanation and recommendation
+/// language; the recommendation then says "as below" after its first
+/// sentence. Line breaks inside the title, explanation and recommendation
 /// become spaces, so that each stays one paragraph. The block is left out
 /// when a suggested line holds three backticks, which would end it early.
 std::string renderSuggestionMessage(const Finding& finding);

@@ -11,8 +11,6 @@
 namespace kestrelwood::rules {
 namespace {
 
-using review::Severity;
-
 constexpr std::string_view kYaml = "yaml";
 
 /// One task under review.
@@ -29,7 +27,7 @@ struct TaskCheck {
     return file.firstAddedIn(task.firstLine, task.lastLine);
   }
 
-  review::Finding* report(const RuleText& rule, const YAML::Node& offending) const {
+  review::Finding* report(std::string_view rule, const YAML::Node& offending) const {
     const auto line = reportLine(offending);
     if (!line) return nullptr;
     findings.push_back(file.finding(rule, *line));
@@ -82,15 +80,7 @@ struct TaskCheck {
 
 // ---- Command and shell tasks.
 
-constexpr RuleText kNoChangedWhen{
-    "no-changed-when",
-    Severity::High,
-    "idempotency",
-    "Command task without change reporting",
-    "This command task has no `changed_when`, `creates` or `removes`, so Ansible reports it as changed on every "
-    "run, and whatever it notifies runs every time.",
-    "Add `changed_when` with the condition that really means a change (`false` for a command that only reads), "
-    "or `creates` or `removes` naming the path the command makes or deletes."};
+constexpr std::string_view kNoChangedWhen = "no-changed-when";
 
 void checkChangedWhen(const TaskCheck& check) {
   if (!isOneOf(check.task.module, {"command", "shell", "raw"})) return;
@@ -153,30 +143,14 @@ void checkCommandInsteadOfModule(const TaskCheck& check) {
   const auto [executable, argument] = executableOf(command);
   for (const auto& alternative : kModuleAlternatives) {
     if (executable != alternative.executable || hasNoModule(executable, argument)) continue;
-    const RuleText text{
-        "command-instead-of-module",
-        Severity::High,
-        "maintainability",
-        "Command used where a module exists",
-        "",
-        "Use the module instead: it changes only what needs changing, reports changes truthfully and supports "
-        "check mode."};
-    if (auto* finding = check.report(text, check.task.moduleKey))
+    if (auto* finding = check.report("command-instead-of-module", check.task.moduleKey))
       finding->explanation = "This task runs `" + std::string(executable) + "` through the `" + check.task.module +
                              "` module where the " + std::string(alternative.modules) + " module does the job.";
     return;
   }
 }
 
-constexpr RuleText kRiskyShellPipe{
-    "risky-shell-pipe",
-    Severity::Medium,
-    "reliability",
-    "Shell pipe without pipefail",
-    "This shell command pipes one command into another. Without `pipefail` the task takes the exit status of the "
-    "last command only, so a failure on the left of the pipe goes unnoticed.",
-    "Start the command with `set -o pipefail &&`, as below. This needs a shell that supports it, such as bash: "
-    "set `executable` under `args` where the default shell does not."};
+constexpr std::string_view kRiskyShellPipe = "risky-shell-pipe";
 
 bool hasSinglePipe(std::string_view command) {
   for (std::size_t i = 0; i < command.size(); ++i) {
@@ -197,15 +171,7 @@ void checkShellPipe(const TaskCheck& check) {
 
 // ---- Packages, errors, files, passwords.
 
-constexpr RuleText kPackageLatest{
-    "package-latest",
-    Severity::Medium,
-    "idempotency",
-    "Package installed at its latest version",
-    "With `state: latest` the package is upgraded whenever a new version appears, so two runs of the same "
-    "playbook can install different software, and an upgrade can reach production unplanned.",
-    "Use `state: present`, as below, and pin a version where it matters; upgrade on purpose, in a task of its "
-    "own."};
+constexpr std::string_view kPackageLatest = "package-latest";
 
 void checkPackageLatest(const TaskCheck& check) {
   if (!isOneOf(check.task.module, {"apk", "apt", "dnf", "dnf5", "gem", "homebrew", "npm", "package", "pacman", "pip",
@@ -217,15 +183,7 @@ void checkPackageLatest(const TaskCheck& check) {
   if (auto* finding = check.report(kPackageLatest, state)) check.fixScalar(*finding, state, "present", false);
 }
 
-constexpr RuleText kIgnoreErrors{
-    "ignore-errors",
-    Severity::Low,
-    "reliability",
-    "Errors of the task ignored",
-    "`ignore_errors` hides every failure of this task, including the ones nobody expected, and the play goes on "
-    "as if it had worked.",
-    "Say which failures are acceptable with `failed_when`, or `register` the result and check it in a later "
-    "task."};
+constexpr std::string_view kIgnoreErrors = "ignore-errors";
 
 void checkIgnoreErrors(const TaskCheck& check) {
   const auto value = check.task.node["ignore_errors"];
@@ -234,23 +192,9 @@ void checkIgnoreErrors(const TaskCheck& check) {
   check.report(kIgnoreErrors, value);
 }
 
-constexpr RuleText kRiskyOctal{
-    "risky-octal",
-    Severity::High,
-    "security",
-    "File mode written as a bare number",
-    "YAML reads an unquoted mode as a number: `644` is the decimal number 644, which is mode 1204 in octal, and a "
-    "leading zero only sometimes saves it. The file ends up with permissions nobody meant.",
-    "Quote the mode with its leading zero, as below, or write it in symbolic form such as `u=rw,g=r,o=r`."};
+constexpr std::string_view kRiskyOctal = "risky-octal";
 
-constexpr RuleText kRiskyFilePermissions{
-    "risky-file-permissions",
-    Severity::Medium,
-    "security",
-    "File created without a mode",
-    "This task creates a file or folder without a `mode`, so its permissions depend on the umask of whoever runs "
-    "the play and on the module's defaults, which can leave it readable by everyone.",
-    "Set `mode` explicitly, as a quoted octal string or in symbolic form."};
+constexpr std::string_view kRiskyFilePermissions = "risky-file-permissions";
 
 /// Whether the task may create a file or folder.
 bool createsFiles(const TaskCheck& check) {
@@ -279,14 +223,7 @@ void checkFileMode(const TaskCheck& check) {
     check.report(kRiskyFilePermissions, check.task.moduleKey);
 }
 
-constexpr RuleText kNoLogPassword{
-    "no-log-password",
-    Severity::Low,
-    "security",
-    "Password may show in the output",
-    "This task passes a password to its module without `no_log: true`, so the password can show in the play's "
-    "output, in logs and in callback plugins.",
-    "Add `no_log: true` to the task, as below."};
+constexpr std::string_view kNoLogPassword = "no-log-password";
 
 /// The module argument that carries a password, if any.
 YAML::Node passwordArgument(const AnsibleTask& task) {

@@ -8,56 +8,12 @@
 namespace kestrelwood::rules {
 namespace {
 
-using review::Severity;
-
-constexpr RuleText kConflictMarker{
-    "merge-conflict-marker",
-    Severity::High,
-    "correctness",
-    "Merge conflict marker left in the file",
-    "This added line starts with a merge-conflict marker, so the conflict was committed unresolved and the file "
-    "holds both sides of it.",
-    "Resolve the conflict: keep the right version of the code and delete every marker line."};
-
-constexpr RuleText kDebugOutput{
-    "debug-output",
-    Severity::Low,
-    "maintainability",
-    "Debug output added",
-    "",
-    "Remove it before merging, or use the project's logger at a debug level if the output is worth keeping."};
-
-constexpr RuleText kTodo{
-    "todo-comment",
-    Severity::Low,
-    "maintainability",
-    "Unfinished work marked in the change",
-    "",
-    "Finish it before merging, or track it where the team tracks work and say where in the comment."};
-
-constexpr RuleText kDisabledTest{
-    "disabled-test",
-    Severity::Low,
-    "testing",
-    "Test disabled",
-    "",
-    "Fix the test or delete it; if it must stay off for now, say why and when it comes back."};
-
-constexpr RuleText kFocusedTest{"focused-test",
-                                Severity::Medium,
-                                "testing",
-                                "Test run focused on a few cases",
-                                "",
-                                "Remove the focus marker so that the whole suite runs again."};
-
-constexpr RuleText kLargeFile{
-    "large-added-file",
-    Severity::Low,
-    "maintainability",
-    "Very large added file",
-    "",
-    "Check that the file belongs in the repository: generate it at build time, fetch it as a dependency, or split "
-    "it into parts that can be reviewed."};
+constexpr std::string_view kConflictMarker = "merge-conflict-marker";
+constexpr std::string_view kDebugOutput = "debug-output";
+constexpr std::string_view kTodo = "todo-comment";
+constexpr std::string_view kDisabledTest = "disabled-test";
+constexpr std::string_view kFocusedTest = "focused-test";
+constexpr std::string_view kLargeFile = "large-added-file";
 
 enum class Languages { Script, Python, Go, Jvm, Cpp, Rust, Ruby };
 
@@ -79,43 +35,43 @@ bool isLanguage(std::string_view extension, Languages languages) {
 struct LineMarker {
   std::string_view text;
   Languages languages;
-  const RuleText* rule;
+  std::string_view rule;  // the catalogue id
   std::string_view what;  // completes "This added line ..."
 };
 
 constexpr std::array<LineMarker, 28> kLineMarkers = {{
-    {"console.log(", Languages::Script, &kDebugOutput, "logs to the console with `console.log`"},
-    {"console.debug(", Languages::Script, &kDebugOutput, "logs to the console with `console.debug`"},
-    {"debugger;", Languages::Script, &kDebugOutput, "stops in the debugger with a `debugger` statement"},
-    {"print(", Languages::Python, &kDebugOutput, "prints with `print`, which looks like debugging output"},
-    {"pdb.set_trace(", Languages::Python, &kDebugOutput, "stops in the debugger with `pdb.set_trace`"},
-    {"breakpoint()", Languages::Python, &kDebugOutput, "stops in the debugger with `breakpoint`"},
-    {"fmt.Println(", Languages::Go, &kDebugOutput, "prints with `fmt.Println`, which looks like debugging output"},
-    {"System.out.println(", Languages::Jvm, &kDebugOutput,
+    {"console.log(", Languages::Script, kDebugOutput, "logs to the console with `console.log`"},
+    {"console.debug(", Languages::Script, kDebugOutput, "logs to the console with `console.debug`"},
+    {"debugger;", Languages::Script, kDebugOutput, "stops in the debugger with a `debugger` statement"},
+    {"print(", Languages::Python, kDebugOutput, "prints with `print`, which looks like debugging output"},
+    {"pdb.set_trace(", Languages::Python, kDebugOutput, "stops in the debugger with `pdb.set_trace`"},
+    {"breakpoint()", Languages::Python, kDebugOutput, "stops in the debugger with `breakpoint`"},
+    {"fmt.Println(", Languages::Go, kDebugOutput, "prints with `fmt.Println`, which looks like debugging output"},
+    {"System.out.println(", Languages::Jvm, kDebugOutput,
      "prints with `System.out.println`, which looks like debugging output"},
-    {"dbg!(", Languages::Rust, &kDebugOutput, "prints with `dbg!`, which is meant for debugging only"},
-    {"binding.pry", Languages::Ruby, &kDebugOutput, "stops in the debugger with `binding.pry`"},
-    {"it.skip(", Languages::Script, &kDisabledTest, "skips a test with `it.skip`"},
-    {"test.skip(", Languages::Script, &kDisabledTest, "skips a test with `test.skip`"},
-    {"describe.skip(", Languages::Script, &kDisabledTest, "skips a test group with `describe.skip`"},
-    {"xit(", Languages::Script, &kDisabledTest, "skips a test with `xit`"},
-    {"xtest(", Languages::Script, &kDisabledTest, "skips a test with `xtest`"},
-    {"xdescribe(", Languages::Script, &kDisabledTest, "skips a test group with `xdescribe`"},
-    {"it.only(", Languages::Script, &kFocusedTest, "runs only this test with `it.only`, silently skipping the others"},
-    {"test.only(", Languages::Script, &kFocusedTest,
+    {"dbg!(", Languages::Rust, kDebugOutput, "prints with `dbg!`, which is meant for debugging only"},
+    {"binding.pry", Languages::Ruby, kDebugOutput, "stops in the debugger with `binding.pry`"},
+    {"it.skip(", Languages::Script, kDisabledTest, "skips a test with `it.skip`"},
+    {"test.skip(", Languages::Script, kDisabledTest, "skips a test with `test.skip`"},
+    {"describe.skip(", Languages::Script, kDisabledTest, "skips a test group with `describe.skip`"},
+    {"xit(", Languages::Script, kDisabledTest, "skips a test with `xit`"},
+    {"xtest(", Languages::Script, kDisabledTest, "skips a test with `xtest`"},
+    {"xdescribe(", Languages::Script, kDisabledTest, "skips a test group with `xdescribe`"},
+    {"it.only(", Languages::Script, kFocusedTest, "runs only this test with `it.only`, silently skipping the others"},
+    {"test.only(", Languages::Script, kFocusedTest,
      "runs only this test with `test.only`, silently skipping the others"},
-    {"describe.only(", Languages::Script, &kFocusedTest,
+    {"describe.only(", Languages::Script, kFocusedTest,
      "runs only this group with `describe.only`, silently skipping the others"},
-    {"fit(", Languages::Script, &kFocusedTest, "runs only this test with `fit`, silently skipping the others"},
-    {"fdescribe(", Languages::Script, &kFocusedTest,
+    {"fit(", Languages::Script, kFocusedTest, "runs only this test with `fit`, silently skipping the others"},
+    {"fdescribe(", Languages::Script, kFocusedTest,
      "runs only this group with `fdescribe`, silently skipping the others"},
-    {"@Disabled", Languages::Jvm, &kDisabledTest, "disables a test with `@Disabled`"},
-    {"@Ignore", Languages::Jvm, &kDisabledTest, "disables a test with `@Ignore`"},
-    {"pytest.mark.skip", Languages::Python, &kDisabledTest, "skips a test with `pytest.mark.skip`"},
-    {"unittest.skip(", Languages::Python, &kDisabledTest, "skips a test with `unittest.skip`"},
-    {"t.Skip", Languages::Go, &kDisabledTest, "skips a test with `t.Skip`"},
-    {"DISABLED_", Languages::Cpp, &kDisabledTest, "disables a test with the `DISABLED_` prefix"},
-    {"#[ignore]", Languages::Rust, &kDisabledTest, "skips a test with `#[ignore]`"},
+    {"@Disabled", Languages::Jvm, kDisabledTest, "disables a test with `@Disabled`"},
+    {"@Ignore", Languages::Jvm, kDisabledTest, "disables a test with `@Ignore`"},
+    {"pytest.mark.skip", Languages::Python, kDisabledTest, "skips a test with `pytest.mark.skip`"},
+    {"unittest.skip(", Languages::Python, kDisabledTest, "skips a test with `unittest.skip`"},
+    {"t.Skip", Languages::Go, kDisabledTest, "skips a test with `t.Skip`"},
+    {"DISABLED_", Languages::Cpp, kDisabledTest, "disables a test with the `DISABLED_` prefix"},
+    {"#[ignore]", Languages::Rust, kDisabledTest, "skips a test with `#[ignore]`"},
 }};
 
 std::string lowerExtension(std::string_view path) {
@@ -161,7 +117,7 @@ void checkLineMarkers(const ReviewedFile& file, std::vector<review::Finding>& fi
         if (!startsMarker(added.text, pos, marker->text) ||
             !markerEndsWell(added.text, pos + marker->text.size(), marker->text))
           continue;
-        auto finding = file.finding(*marker->rule, added.number);
+        auto finding = file.finding(marker->rule, added.number);
         finding.explanation = "This added line " + std::string(marker->what) + ".";
         findings.push_back(std::move(finding));
         break;

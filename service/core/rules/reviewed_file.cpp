@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "service/core/rules/line_text.hpp"
+#include "service/core/rules/rule_catalogue.hpp"
 
 namespace kestrelwood::rules {
 
@@ -36,7 +37,8 @@ std::optional<int> ReviewedFile::firstAddedIn(int first, int last) const {
   return it->number;
 }
 
-review::Finding ReviewedFile::finding(const RuleText& rule, int line) const {
+review::Finding ReviewedFile::finding(std::string_view ruleId, int line) const {
+  const Rule& rule = catalogueRule(ruleId);
   review::Finding finding;
   finding.ruleId = rule.id;
   finding.severity = rule.severity;

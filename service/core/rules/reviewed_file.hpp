@@ -11,18 +11,6 @@
 
 namespace kestrelwood::rules {
 
-/// The fixed texts of one rule. Texts are single paragraphs in the page's
-/// light markdown (backticks for code); they never name a file or a line
-/// number, which the card already shows.
-struct RuleText {
-  std::string_view id;
-  review::Severity severity = review::Severity::Medium;
-  std::string_view category;
-  std::string_view title;
-  std::string_view explanation;
-  std::string_view recommendation;
-};
-
 struct AddedLine {
   int number = 0;         // new-file line number
   std::string_view text;  // as in the diff (a trailing '\r' kept)
@@ -47,8 +35,9 @@ class ReviewedFile {
   /// The first added line in [first, last], if any.
   std::optional<int> firstAddedIn(int first, int last) const;
 
-  /// A finding of `rule` on `line`.
-  review::Finding finding(const RuleText& rule, int line) const;
+  /// A finding of the catalogue's rule `ruleId` on `line`, with the rule's
+  /// texts (a rule then adds the finding's own detail to the explanation).
+  review::Finding finding(std::string_view ruleId, int line) const;
 
   /// Gives `finding` the fix that replaces `count` lines from `startLine` by
   /// `replacement`, and shows the replacement as its suggested lines. Does

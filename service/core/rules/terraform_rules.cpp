@@ -56,12 +56,8 @@ struct ValueRule {
   std::string_view attribute;
   std::array<std::string_view, 3> unsafeValues;  // as written, without quotes
   std::string_view safeValue;
-  RuleText text;
+  std::string_view rule;  // the catalogue id
 };
-
-constexpr std::string_view kPublicAccessRecommendation =
-    "Turn the setting on, as below; share data through signed URLs or a CDN with origin access control instead of "
-    "public access.";
 
 const std::array<ValueRule, 10> kValueRules = {{
     {{"aws_s3_bucket", "aws_s3_bucket_acl"},
@@ -69,88 +65,61 @@ const std::array<ValueRule, 10> kValueRules = {{
      "acl",
      {"public-read", "public-read-write", "authenticated-read"},
      "private",
-     {"AWS-0092", Severity::High, "security", "Bucket readable by everyone",
-      "This canned ACL opens the bucket to everyone outside your account: anyone can list and read its objects, "
-      "and with `public-read-write` also write and delete them.",
-      "Keep the bucket `private`, as below, and share objects through signed URLs or a CDN with origin access "
-      "control."}},
+     "aws-s3-public-acl"},
     {{"aws_db_instance", "aws_rds_cluster"},
      "",
      "storage_encrypted",
      {"false"},
      "true",
-     {"AWS-0080", Severity::High, "security", "Database storage not encrypted",
-      "Encryption at rest is turned off, so the database's storage, automated backups and snapshots are kept "
-      "unencrypted, and it cannot be turned on later without restoring from a snapshot.",
-      "Set `storage_encrypted = true`, as below, optionally with a `kms_key_id` of your own."}},
+     "aws-rds-not-encrypted"},
     {{"aws_ebs_volume", ""},
      "",
      "encrypted",
      {"false"},
      "true",
-     {"AWS-0026", Severity::High, "security", "EBS volume not encrypted",
-      "Encryption is turned off for this volume, so its data and every snapshot of it are stored unencrypted.",
-      "Set `encrypted = true`, as below, optionally with a `kms_key_id` of your own."}},
+     "aws-ebs-not-encrypted"},
     {{"aws_instance", ""},
      "root_block_device",
      "encrypted",
      {"false"},
      "true",
-     {"AWS-0131", Severity::High, "security", "Instance root volume not encrypted",
-      "Encryption is turned off for the instance's root volume, so its disk and its snapshots are stored "
-      "unencrypted.",
-      "Set `encrypted = true`, as below."}},
+     "aws-instance-volume-not-encrypted"},
     {{"aws_instance", ""},
      "ebs_block_device",
      "encrypted",
      {"false"},
      "true",
-     {"AWS-0131", Severity::High, "security", "Instance volume not encrypted",
-      "Encryption is turned off for this volume of the instance, so its data and its snapshots are stored "
-      "unencrypted.",
-      "Set `encrypted = true`, as below."}},
+     "aws-instance-volume-not-encrypted"},
     {{"aws_db_instance", ""},
      "",
      "publicly_accessible",
      {"true"},
      "false",
-     {"rds-no-public-db-access", Severity::High, "security", "Database reachable from the internet",
-      "The database gets a public address, so it can be reached from outside the VPC and only its security "
-      "groups and password stand between it and the internet.",
-      "Set `publicly_accessible = false`, as below, and reach the database from inside the VPC or through a "
-      "bastion."}},
+     "aws-rds-public"},
     {{"aws_s3_bucket_public_access_block", ""},
      "",
      "block_public_acls",
      {"false"},
      "true",
-     {"AWS-0086", Severity::High, "security", "Public ACLs not blocked",
-      "With `block_public_acls` off, a request can still put a public ACL on the bucket or its objects.",
-      kPublicAccessRecommendation}},
+     "aws-s3-block-public-acls"},
     {{"aws_s3_bucket_public_access_block", ""},
      "",
      "block_public_policy",
      {"false"},
      "true",
-     {"AWS-0087", Severity::High, "security", "Public bucket policies not blocked",
-      "With `block_public_policy` off, a bucket policy that grants public access can still be attached.",
-      kPublicAccessRecommendation}},
+     "aws-s3-block-public-policy"},
     {{"aws_s3_bucket_public_access_block", ""},
      "",
      "ignore_public_acls",
      {"false"},
      "true",
-     {"AWS-0091", Severity::High, "security", "Public ACLs not ignored",
-      "With `ignore_public_acls` off, public ACLs already on the bucket or its objects still take effect.",
-      kPublicAccessRecommendation}},
+     "aws-s3-ignore-public-acls"},
     {{"aws_s3_bucket_public_access_block", ""},
      "",
      "restrict_public_buckets",
      {"false"},
      "true",
-     {"AWS-0093", Severity::High, "security", "Public bucket access not restricted",
-      "With `restrict_public_buckets` off, a public bucket policy still lets anyone reach the bucket.",
-      kPublicAccessRecommendation}},
+     "aws-s3-restrict-public-buckets"},
 }};
 
 bool ruleCoversBlock(const TerraformFile& tf, const ValueRule& rule, const HclBlock& block) {
@@ -174,7 +143,7 @@ void checkUnsafeValues(const TerraformFile& tf) {
       if (std::find(rule.unsafeValues.begin(), rule.unsafeValues.end(), written) == rule.unsafeValues.end() ||
           written.empty())
         continue;
-      auto finding = tf.file.finding(rule.text, attribute->line);
+      auto finding = tf.file.finding(rule.rule, attribute->line);
       const bool quoted = written.size() != attribute->value.size();
       const auto safe = quoted ? "\"" + std::string(rule.safeValue) + "\"" : std::string(rule.safeValue);
       const auto line = withoutCr(tf.file.line(attribute->line));
@@ -190,22 +159,16 @@ void checkUnsafeValues(const TerraformFile& tf) {
 struct MissingRule {
   std::array<std::string_view, 2> resourceTypes;
   std::string_view attribute;
-  RuleText text;
+  std::string_view rule;  // the catalogue id
 };
 
 const std::array<MissingRule, 2> kMissingRules = {{
     {{"aws_db_instance", "aws_rds_cluster"},
      "storage_encrypted",
-     {"AWS-0080", Severity::High, "security", "Database storage not encrypted",
-      "The new database does not set `storage_encrypted`, so its storage, backups and snapshots are kept "
-      "unencrypted, and encryption cannot be turned on later without restoring from a snapshot.",
-      "Add `storage_encrypted = true`, as below, optionally with a `kms_key_id` of your own."}},
+     "aws-rds-not-encrypted"},
     {{"aws_ebs_volume", ""},
      "encrypted",
-     {"AWS-0026", Severity::High, "security", "EBS volume not encrypted",
-      "The new volume does not set `encrypted`, so unless the account encrypts new volumes by default, its data "
-      "and snapshots are stored unencrypted.",
-      "Add `encrypted = true`, as below."}},
+     "aws-ebs-not-encrypted"},
 }};
 
 /// A fix that adds `inserted` as the block's first attribute, indented like
@@ -229,7 +192,7 @@ void checkMissingAttributes(const TerraformFile& tf) {
       if (const auto* engine = block.attribute("engine");
           block.isResource("aws_db_instance") && engine && unquoted(engine->value).starts_with("aurora"))
         continue;
-      auto finding = tf.file.finding(rule.text, block.firstLine);
+      auto finding = tf.file.finding(rule.rule, block.firstLine);
       attachInsertionFix(tf, block, finding, std::string(rule.attribute) + " = true");
       tf.findings.push_back(std::move(finding));
     }
@@ -313,21 +276,15 @@ void checkOpenIngress(const TerraformFile& tf) {
       const auto reported = tf.reportLine(block, number);
       if (!reported) break;
       const auto ports = describePorts(block);
-      const RuleText text{
-          "AWS-0107",
-          ports.severity,
-          "security",
-          "",
-          "",
-          "Allow only the address ranges that need access, such as an office, a VPN or a load balancer's security "
-          "group, and reach SSH and RDP through a bastion or a session manager. Below, `10.0.0.0/8` stands for "
-          "your private network: put the right range in."};
-      auto finding = tf.file.finding(text, *reported);
+      auto finding =
+          tf.file.finding(ports.severity == Severity::High ? "open-ingress-admin" : "open-ingress", *reported);
       finding.title = ports.title;
       finding.explanation =
           "This ingress rule accepts connections from any address on the internet " + ports.what + ".";
       const auto fixed = replaceAll(replaceAll(line, kOpenIPv4, "\"10.0.0.0/8\""), kOpenIPv6, "\"fd00::/8\"");
       tf.file.attachFix(finding, number, 1, {fixed}, kHcl);
+      // The fix's range is a stand-in, which the reader must replace.
+      finding.recommendation += " Below, `10.0.0.0/8` stands for your private network: put the right range in.";
       tf.findings.push_back(std::move(finding));
     }
   }
@@ -353,14 +310,7 @@ bool isIdentifier(std::string_view name) {
          std::all_of(name.begin(), name.end(), [](char c) { return isWordChar(c) || c == '-'; });
 }
 
-constexpr RuleText kNoPublicAccessBlock{
-    "AWS-0094",
-    Severity::Medium,
-    "security",
-    "Bucket without a public access block",
-    "This new bucket has no `aws_s3_bucket_public_access_block` in the change, so nothing stops a later ACL or "
-    "bucket policy from making its objects public.",
-    "Add a public access block for the bucket with all four settings on, as below."};
+constexpr std::string_view kNoPublicAccessBlock = "aws-s3-no-public-access-block";
 
 void checkPublicAccessBlocks(const TerraformFile& tf, const PublicAccessBlocks& blocks) {
   for (const auto& block : tf.doc.blocks) {
@@ -387,32 +337,11 @@ void checkPublicAccessBlocks(const TerraformFile& tf, const PublicAccessBlocks& 
 
 // ---- Wildcards in IAM policies.
 
-constexpr RuleText kWildcardAction{
-    "AWS-0057",
-    Severity::High,
-    "security",
-    "IAM policy allows every action",
-    "The policy grants `*` as its action, so whoever holds it can do anything the resources allow, including "
-    "changing permissions.",
-    "List the exact actions the role needs; tools such as IAM Access Analyzer can draft the list from what the "
-    "role really uses."};
+constexpr std::string_view kWildcardAction = "iam-wildcard-action";
 
-constexpr RuleText kWildcardServiceAction{
-    "AWS-0057",
-    Severity::High,
-    "security",
-    "IAM policy allows every action of a service",
-    "The policy grants every action of a service (such as `s3:*`), which includes deleting data and changing the "
-    "service's own permissions.",
-    "List the exact actions the role needs, such as `s3:GetObject` and `s3:PutObject`."};
+constexpr std::string_view kWildcardServiceAction = "iam-wildcard-service-action";
 
-constexpr RuleText kWildcardResource{
-    "AWS-0057",
-    Severity::Medium,
-    "security",
-    "IAM policy applies to every resource",
-    "The policy's resource is `*`, so its actions apply to every resource of the account, present and future.",
-    "Name the resources by their ARNs, or narrow them with a prefix or a condition."};
+constexpr std::string_view kWildcardResource = "iam-wildcard-resource";
 
 bool sameWordNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -431,9 +360,9 @@ bool isServiceWildcard(std::string_view literal) {
 
 /// Reads one line for wildcard literals, each judged by the nearest key
 /// before it on the line, or by the key the line's value belongs to.
-const RuleText* policyWildcard(std::string_view line, std::string_view lineKey) {
+const std::string_view* policyWildcard(std::string_view line, std::string_view lineKey) {
   std::string_view lastKey = lineKey;
-  const RuleText* worst = nullptr;
+  const std::string_view* worst = nullptr;
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];
     std::string_view word;
@@ -479,14 +408,7 @@ void checkPolicyWildcards(const TerraformFile& tf) {
 // ---- Credentials written in provider blocks.
 
 void checkProviderCredentials(const TerraformFile& tf) {
-  static constexpr RuleText kRule{
-      "CKV_AWS_41",
-      Severity::High,
-      "security",
-      "Credentials written in the provider block",
-      "",
-      "Remove them and let the provider read credentials from the environment, a shared profile or an assumed "
-      "role; revoke the key that was committed."};
+  static constexpr std::string_view kRule = "provider-credentials";
   for (const auto& block : tf.doc.blocks) {
     if (block.parent != -1 || block.type != "provider") continue;
     for (const auto& attribute : block.attributes) {
@@ -522,22 +444,8 @@ SourceKind classifySource(std::string_view source) {
 }
 
 void checkModuleSources(const TerraformFile& tf) {
-  static constexpr RuleText kUnpinnedVcs{
-      "CKV_TF_1",
-      Severity::Medium,
-      "supply-chain",
-      "Module source not pinned",
-      "The module comes from a repository without a `ref`, so every `terraform init` takes whatever the default "
-      "branch holds at that moment, including changes nobody here has reviewed.",
-      "Pin the source to a tag or, better, a commit: add `?ref=` and the tag or commit id to the address."};
-  static constexpr RuleText kUnpinnedRegistry{
-      "terraform_module_version",
-      Severity::Low,
-      "supply-chain",
-      "Module version not pinned",
-      "The registry module has no `version`, so each `terraform init` may take a newer release with changes nobody "
-      "here has reviewed.",
-      "Add a `version` constraint to the module block, an exact version or a `~>` range."};
+  static constexpr std::string_view kUnpinnedVcs = "module-source-unpinned";
+  static constexpr std::string_view kUnpinnedRegistry = "module-version-unpinned";
   for (const auto& block : tf.doc.blocks) {
     if (block.parent != -1 || block.type != "module") continue;
     const auto* source = block.attribute("source");
@@ -563,14 +471,7 @@ bool mentionsVersionKey(std::string_view line) {
 }
 
 void checkProviderVersions(const TerraformFile& tf) {
-  static constexpr RuleText kRule{
-      "terraform_required_providers",
-      Severity::Low,
-      "supply-chain",
-      "Provider version not constrained",
-      "This entry of `required_providers` has no `version`, so `terraform init` installs the newest release of the "
-      "provider, which may change behaviour or break the configuration.",
-      "Add a `version` constraint, such as a `~>` range on the major version in use."};
+  static constexpr std::string_view kRule = "provider-version-unconstrained";
   for (const auto& entry : tf.doc.blocks) {
     if (!entry.isObject || entry.type.empty() || entry.parent < 0) continue;
     const auto& list = tf.block(entry.parent);

@@ -30,6 +30,13 @@ TEST(ServiceRecords, BodiesThatAreNotTheRecordAre400WithTheFieldNamed) {
       {"/apply-suggestion", "{\"repo_path\": \"/tmp\", \"file_path\": \"a\", \"line_number\": 2.5, \"suggestion\": \"s\"}",
        "\"line_number\" must be a whole number"},
       {"/apply-suggestion", "{\"repo_path\": \"/tmp\", \"file_path\": \"a\", \"line_number\": 3}", "\"suggestion\" is missing"},
+      // C calls would stop at the NUL and act on "/tmp", a path the client did not send.
+      {"/validate-repo", "{\"path\": \"/tmp\\u0000/elsewhere\"}", "\"path\" holds a NUL character"},
+      {"/branches", "{\"path\": \"/tmp\\u0000\"}", "\"path\" holds a NUL character"},
+      {"/review", "{\"path\": \"/tmp\\u0000x\", \"base_branch\": \"main\"}", "\"path\" holds a NUL character"},
+      {"/apply-suggestion",
+       "{\"repo_path\": \"/tmp\", \"file_path\": \"a\\u0000b\", \"line_number\": 3, \"suggestion\": \"s\"}",
+       "\"file_path\" holds a NUL character"},
   };
   const auto api = makeReviewServiceApi();
   for (const auto& c : cases) {
@@ -47,6 +54,20 @@ TEST(ServiceRecords, AMalformedApplyCarriesItsSentenceAsMessage) {
   EXPECT_EQ(response.status, 400);
   EXPECT_EQ(response.body["success"], false);
   EXPECT_EQ(response.body["message"], "The field \"repo_path\" is missing.");
+}
+
+TEST(ServiceRecords, AnApplyForNoLineOfAFileIsRefusedWithASentenceNotA400) {
+  // A well-formed record: the apply answers it, and refuses.
+  const auto api = makeReviewServiceApi();
+  for (const char* line : {"-1", "0", "-99999999999", "99999999999", "1e12"}) {
+    SCOPED_TRACE(line);
+    const auto response = api->handle(
+        "POST", "/apply-suggestion",
+        std::string("{\"repo_path\": \"/tmp\", \"file_path\": \"a\", \"line_number\": ") + line + ", \"suggestion\": \"s\"}");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body["success"], false);
+    EXPECT_FALSE(response.body["message"].get<std::string>().empty());
+  }
 }
 
 TEST(ServiceRecords, UnknownPathsAndWrongMethods) {

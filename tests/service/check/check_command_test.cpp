@@ -100,7 +100,7 @@ TEST(CheckCommand, TextReportStartsWithTheSummaryAndNamesEachFinding) {
   EXPECT_NE(result.out.find("terraform template (detected from the changed files)"), std::string::npos) << result.out;
   // In the review's order: by file, then line.
   EXPECT_NE(result.out.find("\n\nNOTES.txt:2: LOW [todo-comment] Unfinished work marked in the change\n"
-                            "main.tf:8: HIGH [AWS-0107] SSH open to the whole internet\n\n"
+                            "main.tf:8: HIGH [open-ingress-admin] SSH open to the whole internet\n\n"
                             "2 findings: 1 high, 0 medium, 1 low. Check failed: 1 at or above high.\n"),
             std::string::npos)
       << result.out;

@@ -23,8 +23,9 @@ api::Suggestion finding(std::string severity, std::string file, int line, std::s
   std::string message = "**" + title + " (" + ruleId +
                         ")**\n\nThe group lets `0.0.0.0/0` in.\n\n"
                         "Recommendation: Narrow the range.\n\n```hcl\ncidr_blocks = [\"10.0.0.0/8\"]\n```";
-  return {std::move(severity), std::move(category), std::move(file), line,
-          std::move(message),  std::move(ruleId),   std::move(title)};
+  return {std::move(severity), std::move(category), std::move(file),   line,
+          std::move(message),  std::move(ruleId),   std::move(title), "The group lets `0.0.0.0/0` in.",
+          "Narrow the range."};
 }
 
 CheckReport reportOf(std::vector<api::Suggestion> findings, Severity failOn = Severity::High,

@@ -48,11 +48,11 @@ const std::vector<AnsibleCase> kCases = {
      "+      command: /usr/bin/true\n"                                       // 24
      "+      changed_when: false\n"                                          // 25
      "+      ignore_errors: yes\n",                                          // 26
-     {{"command-instead-of-module", 5, Severity::High},
-      {"no-changed-when", 5, Severity::High},
+     {{"command-instead-of-module", 5, Severity::Low},
+      {"no-changed-when", 5, Severity::Medium},
       {"risky-shell-pipe", 5, Severity::Medium},
       {"package-latest", 9, Severity::Medium},
-      {"risky-octal", 14, Severity::High},
+      {"risky-octal", 14, Severity::Medium},
       {"risky-file-permissions", 16, Severity::Medium},
       {"no-log-password", 22, Severity::Low},
       {"ignore-errors", 26, Severity::Low}}},
@@ -112,9 +112,9 @@ const std::vector<AnsibleCase> kCases = {
      "+        creates: /opt/a\n"
      "+  ignore_errors: true\n",
      {{"ignore-errors", 10, Severity::Low},
-      {"no-changed-when", 4, Severity::High},
+      {"no-changed-when", 4, Severity::Medium},
       {"risky-shell-pipe", 4, Severity::Medium},
-      {"command-instead-of-module", 7, Severity::High}}},
+      {"command-instead-of-module", 7, Severity::Low}}},
     {"only changed tasks count, on their first added line unless the key itself is added",
      "roles/db/handlers/main.yml",
      " - name: Old task\n"
@@ -126,7 +126,7 @@ const std::vector<AnsibleCase> kCases = {
      "   yum:\n"
      "     name: httpd\n"
      "+    state: latest\n",
-     {{"no-changed-when", 5, Severity::High}, {"package-latest", 9, Severity::Medium}}},
+     {{"no-changed-when", 5, Severity::Medium}, {"package-latest", 9, Severity::Medium}}},
 };
 
 TEST(AnsibleRules, FixturesFireExactlyAsExpected) {

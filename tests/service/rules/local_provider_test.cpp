@@ -35,8 +35,8 @@ TEST(LocalProvider, OrdersByFileLineAndSeverityAndReportsEachRuleOncePerLine) {
                 "}\n"),
   });
   EXPECT_EQ(summarize(rules::reviewOffline(changes, kTerraform).findings),
-            (std::vector<Found>{{"AWS-0094", 1, Severity::Medium},
-                                {"AWS-0092", 2, Severity::High},
+            (std::vector<Found>{{"aws-s3-no-public-access-block", 1, Severity::Medium},
+                                {"aws-s3-public-acl", 2, Severity::High},
                                 {"todo-comment", 2, Severity::Low},
                                 {"todo-comment", 1, Severity::Low},
                                 {"secret-aws-access-key", 2, Severity::High},
@@ -56,7 +56,7 @@ TEST(LocalProvider, ShowsSecretsMaskedEvenInSuggestedLines) {
                                   "}\n");
   const auto findings = reviewFile(file, kTerraform);
   const auto open =
-      std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f.ruleId == "AWS-0107"; });
+      std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f.ruleId == "open-ingress-admin"; });
   ASSERT_NE(open, findings.end());
   ASSERT_TRUE(open->fix);
   EXPECT_EQ(open->suggestedLines, std::vector<std::string>{"  cidr_blocks = [\"10.0.0.0/8\"] # ghp_…"});
@@ -80,7 +80,7 @@ TEST(LocalProvider, AValueFoundAsASecretIsMaskedWhereverItShows) {
   });
   const auto findings = rules::reviewOffline(changes, kTerraform).findings;
   ASSERT_EQ(summarize(findings),
-            (std::vector<Found>{{"secret-generic", 1, Severity::Medium}, {"AWS-0107", 2, Severity::Medium}}));
+            (std::vector<Found>{{"secret-generic", 1, Severity::Medium}, {"open-ingress", 2, Severity::Medium}}));
   EXPECT_EQ(findings[1].suggestedLines, std::vector<std::string>{"  cidr_ipv4 = \"10.0.0.0/8\" # Zx8p…"});
   EXPECT_EQ(findings[1].fix->replacementLines, std::vector<std::string>{"  cidr_ipv4 = \"10.0.0.0/8\" # " + value});
 }

@@ -46,7 +46,7 @@ const std::vector<SecretCase> kSecrets = {
     {"Stripe.api_key = 'sk_live_edUStPKR0CsTy4Qwb8DwkNhF'", SecretKind::StripeKey, "sk_live_edUStPKR0CsTy4Qwb8DwkNhF",
      "secret-stripe-key"},
     {"STRIPE=sk_test_dnXsiVpzz63FfkCzJr4i0B3J", SecretKind::StripeTestKey, "sk_test_dnXsiVpzz63FfkCzJr4i0B3J",
-     "secret-stripe-key"},
+     "secret-stripe-test-key"},
     {"const maps = \"AIzaJ1TWDtkwtDDb-xHKas1VOqg6YYZYn9ZhyiA\";", SecretKind::GoogleApiKey,
      "AIzaJ1TWDtkwtDDb-xHKas1VOqg6YYZYn9ZhyiA", "secret-gcp-api-key"},
     {"client = Anthropic(api_key=\"sk-ant-api03-4uoRgnatmUdjAWtGSU8po-799NksnRH9ucAUsdMlHUvTCQCyEZDz_TddJ8HyAA\")",
@@ -188,7 +188,7 @@ TEST(SecretRules, SeverityFollowsTheKindOfKey) {
                                              "api_key = \"Zx8pQ2mW9vL4tR7yB1nK6hJ3\"\n"),
                                    kGeneric);
   EXPECT_EQ(summarize(findings), (std::vector<Found>{{"secret-stripe-key", 1, review::Severity::High},
-                                                     {"secret-stripe-key", 2, review::Severity::Medium},
+                                                     {"secret-stripe-test-key", 2, review::Severity::Medium},
                                                      {"secret-generic", 3, review::Severity::Medium}}));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 review::Finding sshFinding() {
   review::Finding finding;
-  finding.ruleId = "AWS-0107";
+  finding.ruleId = "open-ingress-admin";
   finding.severity = review::Severity::High;
   finding.title = "SSH open to the whole internet";
   finding.explanation = "This ingress rule accepts connections from any address.";
@@ -23,11 +23,11 @@ review::Finding sshFinding() {
 
 TEST(SuggestionMessage, TitleExplanationRecommendationAndFixedLines) {
   EXPECT_EQ(review::renderSuggestionMessage(sshFinding()),
-            "**SSH open to the whole internet (AWS-0107)**\n"
+            "**SSH open to the whole internet (open-ingress-admin)**\n"
             "\n"
             "This ingress rule accepts connections from any address.\n"
             "\n"
-            "Recommendation: Allow only the ranges that need access.\n"
+            "Recommendation: Allow only the ranges that need access, as below.\n"
             "\n"
             "```hcl\n"
             "    cidr_blocks = [\"10.0.0.0/8\"]\n"
@@ -35,11 +35,19 @@ TEST(SuggestionMessage, TitleExplanationRecommendationAndFixedLines) {
   kestrelwood::testing::expectDrawsWell(sshFinding());
 }
 
+TEST(SuggestionMessage, AsBelowClosesTheFirstSentenceOnlyWhenAFixFollows) {
+  auto finding = sshFinding();
+  finding.recommendation = "Start with `set -o pipefail &&`. This needs bash.";
+  EXPECT_NE(review::renderSuggestionMessage(finding).find(
+                "Recommendation: Start with `set -o pipefail &&`, as below. This needs bash.\n"),
+            std::string::npos);
+}
+
 TEST(SuggestionMessage, NoBlockWithoutSuggestedLines) {
   auto finding = sshFinding();
   finding.suggestedLines.clear();
   EXPECT_EQ(review::renderSuggestionMessage(finding),
-            "**SSH open to the whole internet (AWS-0107)**\n\nThis ingress rule accepts connections from any "
+            "**SSH open to the whole internet (open-ingress-admin)**\n\nThis ingress rule accepts connections from any "
             "address.\n\nRecommendation: Allow only the ranges that need access.");
 }
 
@@ -49,12 +57,14 @@ TEST(SuggestionMessage, KeepsTheStructureWhateverTheTextsHold) {
   finding.explanation = "First.\r\n## Not a heading\n1. not an item";
   finding.codeLanguage = "c++ x";  // the page reads the tag as word characters only
   EXPECT_EQ(review::renderSuggestionMessage(finding),
-            "**Two lines (AWS-0107)**\n\nFirst.  ## Not a heading 1. not an item\n\nRecommendation: Allow only the "
-            "ranges that need access.\n\n```cx\n    cidr_blocks = [\"10.0.0.0/8\"]\n```");
+            "**Two lines (open-ingress-admin)**\n\nFirst.  ## Not a heading 1. not an item\n\nRecommendation: Allow only the "
+            "ranges that need access, as below.\n\n```cx\n    cidr_blocks = [\"10.0.0.0/8\"]\n```");
 
-  // Three backticks inside a line would close the block early: no block then.
+  // Three backticks inside a line would close the block early: no block
+  // then, and no promise of one.
   finding.suggestedLines = {"text = \"```\""};
   EXPECT_EQ(review::renderSuggestionMessage(finding).find("```"), std::string::npos);
+  EXPECT_EQ(review::renderSuggestionMessage(finding).find("as below"), std::string::npos);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const std::vector<TerraformCase> kCases = {
      "+    cidr_blocks = [\"0.0.0.0/0\"]\n"
      "+  }\n"
      "+}\n",
-     {{"AWS-0107", 7, Severity::High}, {"AWS-0107", 14, Severity::Medium}}},
+     {{"open-ingress-admin", 7, Severity::High}, {"open-ingress", 14, Severity::Medium}}},
     {"a rule resource whose ports changed is reported on the change",
      " resource \"aws_security_group_rule\" \"rdp\" {\n"
      "   type        = \"ingress\"\n"
@@ -66,14 +66,14 @@ const std::vector<TerraformCase> kCases = {
      "   protocol    = \"tcp\"\n"
      "   cidr_blocks = [\"0.0.0.0/0\"]\n"
      " }\n",
-     {{"AWS-0107", 3, Severity::High}}},
+     {{"open-ingress-admin", 3, Severity::High}}},
     {"all ports and protocols open",
      "+resource \"aws_vpc_security_group_ingress_rule\" \"any\" {\n"
      "+  security_group_id = aws_security_group.web.id\n"
      "+  ip_protocol       = \"-1\"\n"
      "+  cidr_ipv4         = \"0.0.0.0/0\"\n"
      "+}\n",
-     {{"AWS-0107", 4, Severity::High}}},
+     {{"open-ingress-admin", 4, Severity::High}}},
     {"braces in strings, comments and heredocs do not shift the blocks",
      "+resource \"aws_security_group\" \"odd\" {\n"
      "+  name = \"odd {\" # }\n"
@@ -89,13 +89,13 @@ const std::vector<TerraformCase> kCases = {
      "+    cidr_blocks = [\"0.0.0.0/0\", \"10.0.0.0/8\"] // }\n"
      "+  }\n"
      "+}\n",
-     {{"AWS-0107", 12, Severity::Medium}}},
+     {{"open-ingress", 12, Severity::Medium}}},
     {"public bucket ACL and a bucket without a public access block",
      "+resource \"aws_s3_bucket\" \"logs\" {\n"
      "+  bucket = \"acme-logs\"\n"
      "+  acl    = \"public-read\"\n"
      "+}\n",
-     {{"AWS-0094", 1, Severity::Medium}, {"AWS-0092", 3, Severity::High}}},
+     {{"aws-s3-no-public-access-block", 1, Severity::Medium}, {"aws-s3-public-acl", 3, Severity::High}}},
     {"a public access block that covers the bucket, with one setting off",
      "+resource \"aws_s3_bucket\" \"data\" {\n"
      "+  bucket = \"acme-data\"\n"
@@ -111,7 +111,7 @@ const std::vector<TerraformCase> kCases = {
      "+  ignore_public_acls      = true\n"
      "+  restrict_public_buckets = true\n"
      "+}\n",
-     {{"AWS-0087", 11, Severity::High}}},
+     {{"aws-s3-block-public-policy", 11, Severity::High}}},
     {"unencrypted and public databases; aurora instances take the cluster's setting",
      "+resource \"aws_db_instance\" \"main\" {\n"
      "+  engine              = \"postgres\"\n"
@@ -129,9 +129,9 @@ const std::vector<TerraformCase> kCases = {
      "+  engine            = \"mysql\"\n"
      "+  storage_encrypted = true\n"
      "+}\n",
-     {{"AWS-0080", 1, Severity::High},
-      {"rds-no-public-db-access", 4, Severity::High},
-      {"AWS-0080", 8, Severity::High}}},
+     {{"aws-rds-not-encrypted", 1, Severity::High},
+      {"aws-rds-public", 4, Severity::High},
+      {"aws-rds-not-encrypted", 8, Severity::High}}},
     {"unencrypted volumes, standalone and on an instance",
      "+resource \"aws_ebs_volume\" \"data\" {\n"
      "+  availability_zone = \"eu-west-1a\"\n"
@@ -147,7 +147,7 @@ const std::vector<TerraformCase> kCases = {
      "+    encrypted = false\n"
      "+  }\n"
      "+}\n",
-     {{"AWS-0026", 1, Severity::High}, {"AWS-0026", 7, Severity::High}, {"AWS-0131", 12, Severity::High}}},
+     {{"aws-ebs-not-encrypted", 1, Severity::High}, {"aws-ebs-not-encrypted", 7, Severity::High}, {"aws-instance-volume-not-encrypted", 12, Severity::High}}},
     {"wildcards in policies: jsonencode, policy documents and heredocs",
      "+resource \"aws_iam_policy\" \"admin\" {\n"
      "+  policy = jsonencode({\n"
@@ -173,11 +173,11 @@ const std::vector<TerraformCase> kCases = {
      "+}\n"
      "+EOF\n"
      "+}\n",
-     {{"AWS-0057", 5, Severity::High},
-      {"AWS-0057", 6, Severity::Medium},
-      {"AWS-0057", 12, Severity::High},
-      {"AWS-0057", 14, Severity::Medium},
-      {"AWS-0057", 21, Severity::Medium}}},
+     {{"iam-wildcard-action", 5, Severity::High},
+      {"iam-wildcard-resource", 6, Severity::Medium},
+      {"iam-wildcard-service-action", 12, Severity::High},
+      {"iam-wildcard-resource", 14, Severity::Medium},
+      {"iam-wildcard-resource", 21, Severity::Medium}}},
     {"credentials in a provider block (the secret rules see them too)",
      "+provider \"aws\" {\n"
      "+  region     = \"eu-west-1\"\n"
@@ -188,9 +188,9 @@ const std::vector<TerraformCase> kCases = {
      "+  alias      = \"env\"\n"
      "+  access_key = var.access_key\n"
      "+}\n",
-     {{"CKV_AWS_41", 3, Severity::High},
+     {{"provider-credentials", 3, Severity::High},
       {"secret-aws-access-key", 3, Severity::High},
-      {"CKV_AWS_41", 4, Severity::High},
+      {"provider-credentials", 4, Severity::High},
       {"secret-generic", 4, Severity::Medium}}},
     {"module sources: unpinned repository and registry modules",
      "+module \"vpc\" {\n"
@@ -209,7 +209,7 @@ const std::vector<TerraformCase> kCases = {
      "+module \"local\" {\n"
      "+  source = \"./modules/local\"\n"
      "+}\n",
-     {{"CKV_TF_1", 2, Severity::Medium}, {"terraform_module_version", 8, Severity::Low}}},
+     {{"module-source-unpinned", 2, Severity::Medium}, {"module-version-unpinned", 8, Severity::Low}}},
     {"provider requirements without a version",
      "+terraform {\n"
      "+  required_providers {\n"
@@ -225,7 +225,7 @@ const std::vector<TerraformCase> kCases = {
      "+    http = \"~> 3.0\"\n"
      "+  }\n"
      "+}\n",
-     {{"terraform_required_providers", 3, Severity::Low}, {"terraform_required_providers", 11, Severity::Low}}},
+     {{"provider-version-unconstrained", 3, Severity::Low}, {"provider-version-unconstrained", 11, Severity::Low}}},
     {"unchanged problems are not reported",
      " resource \"aws_s3_bucket\" \"old\" {\n"
      "   acl = \"public-read-write\"\n"
@@ -267,9 +267,9 @@ TEST(TerraformRules, FixesChangeOnlyTheOffendingValue) {
                             "    ipv6_cidr_blocks = [\"::/0\"]\n"
                             "  }\n"
                             "}\n");
-  const auto fixedSg = fixed(sg, "AWS-0107", 6);
+  const auto fixedSg = fixed(sg, "open-ingress-admin", 6);
   EXPECT_NE(fixedSg.find("    cidr_blocks      = [\"10.0.0.0/8\", \"192.168.0.0/16\"] # office\n"), std::string::npos);
-  EXPECT_NE(fixed(sg, "AWS-0107", 7).find("    ipv6_cidr_blocks = [\"fd00::/8\"]\n"), std::string::npos);
+  EXPECT_NE(fixed(sg, "open-ingress-admin", 7).find("    ipv6_cidr_blocks = [\"fd00::/8\"]\n"), std::string::npos);
 
   const auto values = addedFile("db.tf",
                                 "resource \"aws_s3_bucket_acl\" \"b\" {\n"
@@ -278,14 +278,14 @@ TEST(TerraformRules, FixesChangeOnlyTheOffendingValue) {
                                 "resource \"aws_rds_cluster\" \"c\" {\n"
                                 "\tstorage_encrypted = \"false\"\n"
                                 "}\n");
-  EXPECT_EQ(fixed(values, "AWS-0092", 2),
+  EXPECT_EQ(fixed(values, "aws-s3-public-acl", 2),
             "resource \"aws_s3_bucket_acl\" \"b\" {\n"
             "  acl = \"private\" # shared\n"
             "}\n"
             "resource \"aws_rds_cluster\" \"c\" {\n"
             "\tstorage_encrypted = \"false\"\n"
             "}\n");
-  EXPECT_NE(fixed(values, "AWS-0080", 5).find("\tstorage_encrypted = \"true\"\n"), std::string::npos);
+  EXPECT_NE(fixed(values, "aws-rds-not-encrypted", 5).find("\tstorage_encrypted = \"true\"\n"), std::string::npos);
 }
 
 TEST(TerraformRules, FixesAddWhatANewResourceLacks) {
@@ -293,7 +293,7 @@ TEST(TerraformRules, FixesAddWhatANewResourceLacks) {
                             "resource \"aws_db_instance\" \"main\" {\n"
                             "    engine = \"postgres\"\n"
                             "}\n");
-  EXPECT_EQ(fixed(db, "AWS-0080", 1),
+  EXPECT_EQ(fixed(db, "aws-rds-not-encrypted", 1),
             "resource \"aws_db_instance\" \"main\" {\n"
             "    storage_encrypted = true\n"
             "    engine = \"postgres\"\n"
@@ -304,7 +304,7 @@ TEST(TerraformRules, FixesAddWhatANewResourceLacks) {
                                 "  bucket = \"acme-logs\"\n"
                                 "}\n"
                                 "output \"x\" { value = 1 }\n");
-  EXPECT_EQ(fixed(bucket, "AWS-0094", 1),
+  EXPECT_EQ(fixed(bucket, "aws-s3-no-public-access-block", 1),
             "resource \"aws_s3_bucket\" \"logs\" {\n"
             "  bucket = \"acme-logs\"\n"
             "}\n"
@@ -322,7 +322,7 @@ TEST(TerraformRules, FixesAddWhatANewResourceLacks) {
 TEST(TerraformRules, FixesOfACrlfFileKeepItsLineEndings) {
   const auto file = addedFile("acl.tf", "resource \"aws_s3_bucket\" \"b\" {\r\n  acl = \"public-read\"\r\n}\r\n");
   const auto findings = reviewFile(file, kTerraform);
-  const auto acl = std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f.ruleId == "AWS-0092"; });
+  const auto acl = std::find_if(findings.begin(), findings.end(), [](const auto& f) { return f.ruleId == "aws-s3-public-acl"; });
   ASSERT_NE(acl, findings.end());
   ASSERT_TRUE(acl->fix);
   EXPECT_EQ(acl->fix->originalLines, std::vector<std::string>{"  acl = \"public-read\""});
@@ -343,7 +343,7 @@ TEST(TerraformRules, APublicAccessBlockInAnotherFileCoversTheBucket) {
                                  "   bucket = aws_s3_bucket.other.id\n"
                                  " }\n");
   EXPECT_EQ(summarize(rules::reviewOffline(changes, kTerraform).findings),
-            (std::vector<Found>{{"AWS-0094", 1, Severity::Medium}}));
+            (std::vector<Found>{{"aws-s3-no-public-access-block", 1, Severity::Medium}}));
 }
 
 TEST(TerraformRules, RunOnlyOnHclFilesOfTheTerraformTemplate) {

@@ -1,0 +1,3 @@
+module "unpinned" {
+  source = "./local"
+}

@@ -1,0 +1,3 @@
+module "default_git" {
+  source = "git://hashicorp.com/consul.git?ref=master"
+}

@@ -1,0 +1,3 @@
+module "pinned_git" {
+  source = "git://hashicorp.com/consul.git?ref=pinned"
+}

@@ -1,0 +1,3 @@
+module "unpinned" {
+  source = "git://hashicorp.com/consul.git/subdirectory"
+}

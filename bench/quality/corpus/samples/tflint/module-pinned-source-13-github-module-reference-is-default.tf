@@ -1,0 +1,3 @@
+module "default_git" {
+  source = "github.com/hashicorp/consul.git?ref=master"
+}

@@ -1,0 +1,3 @@
+module "unpinned" {
+  source = "git@github.com:hashicorp/consul.git?ref=pinned"
+}

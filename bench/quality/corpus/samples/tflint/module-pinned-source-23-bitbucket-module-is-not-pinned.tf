@@ -1,0 +1,3 @@
+module "unpinned" {
+  source = "bitbucket.org/hashicorp/tf-test-git"
+}

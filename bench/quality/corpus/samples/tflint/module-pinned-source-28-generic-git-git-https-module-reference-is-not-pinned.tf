@@ -1,0 +1,4 @@
+module "unpinned_generic_git_https" {
+  source = "git::https://hashicorp.com/consul.git"
+}
+

@@ -1,0 +1,4 @@
+module "unpinned_generic_git_ssh" {
+  source = "git::ssh://git@github.com/owner/repo.git"
+}
+

@@ -1,0 +1,4 @@
+module "pinned_generic_git_https" {
+  source = "git::https://hashicorp.com/consul.git?ref=pinned"
+}
+

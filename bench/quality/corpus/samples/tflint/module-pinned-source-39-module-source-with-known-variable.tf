@@ -1,0 +1,7 @@
+variable "module_source" {
+  default = "git://hashicorp.com/consul.git"
+}
+
+module "dynamic" {
+  source = var.module_source
+}

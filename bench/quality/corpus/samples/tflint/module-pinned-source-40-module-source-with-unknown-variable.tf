@@ -1,0 +1,5 @@
+variable "module_source" {}
+
+module "dynamic" {
+  source = var.module_source
+}
