@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string readAll(const fs::path& path) { return testing::readWholeFile(path); }
 
 /// One tree to run the cases on, with the means to shape it: the disk in a
 /// temporary folder (an "outside" folder next to it), or the in-memory twin.
