@@ -1,8 +1,10 @@
 // Runs every benchmark and prints one table. Run from the project root:
 //
 //   scripts/bench [--rounds N] [--build-dir DIR] [--no-build] [--skip-review-bench] [--skip-extras]
-//                 [--skip-service-bench] [--skip-quality] [--windows kestrelwood,bare,chromium]
+//                 [--skip-service-bench] [--large-service-bench] [--skip-quality] [--windows kestrelwood,bare,chromium]
 //   scripts/bench quality [--build-dir DIR] [--no-build] [...]   (section 7 alone; bench/quality/run.mjs)
+// --large-service-bench also runs the review service on the repository with
+// ten times the changed lines (2,000,000; generated once, several minutes).
 // KW_BENCH_VERBOSE=1 echoes every report line as it arrives;
 // KW_BENCH_EXTRAS=kestrelwood,chromium chooses the windows of the page-work runs.
 //
@@ -619,6 +621,11 @@ async function main() {
       out,
     });
     checks.push(...service.checks);
+    if (flag('--large-service-bench')) {
+      out('');
+      const large = await runServiceBench({ rounds: argv.includes('--rounds') ? ROUNDS : undefined, buildDir: BUILD, build: false, size: 'large', out });
+      checks.push(...large.checks);
+    }
     out('');
     const ai = await runAiReviewBench({ buildDir: BUILD, build: !flag('--no-build'), out });
     checks.push(...ai.checks);

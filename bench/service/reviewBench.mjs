@@ -2,7 +2,7 @@
 //
 // Run from the project root:
 //
-//   node bench/service/reviewBench.mjs [--rounds N] [--build-dir DIR] [--no-build] [--regenerate]
+//   node bench/service/reviewBench.mjs [--rounds N] [--build-dir DIR] [--no-build] [--regenerate] [--size large]
 //
 // Generates (once, cached under DIR/service-bench-repo/) a repository of
 // 20,000 files with four branches off one commit of `main` that change the
@@ -10,7 +10,10 @@
 // each: 200,000 added lines in all, most in ordinary code, some in Terraform
 // and YAML, with a few dozen planted findings: TODOs, debug output, an open
 // CIDR, an ignored error, an access key). `main` moves on after the fork, so
-// the review has a real merge base to find.
+// the review has a real merge base to find. With --size large, the same
+// generator makes (cached under DIR/service-bench-repo-large/) a repository
+// of 40,000 files whose branches change 2,500 to 20,000 of them: 2,000,000
+// added lines, ten times the standard change.
 //
 // Then, after one warm-up round, N rounds (default 3; medians) of, for
 // each branch, the review (review_bench: one POST /review through the
@@ -19,7 +22,7 @@
 // drained through a pipe, wall time from spawn to wait4, maximum RSS from
 // wait4), the side that runs first alternating every round. Prints:
 //   1. review against git: wall time and peak memory, with the ratios (goal:
-//      the review takes at most twice what git takes);
+//      the review takes at most 1.5 times what git takes, in both);
 //   2. growth from 1/8 to all of the change, with the ratio of each step to
 //      the one before (linear time gives about 2.0 per doubling);
 //   3. where the review's time goes on the whole change (processor time of
@@ -38,19 +41,28 @@ const root = resolve(here, '..', '..');
 // Bump when the generated repository changes shape or content: a cached copy
 // with another stamp is generated anew.
 const GENERATOR_VERSION = 1;
-const BASE_FILES = 20_000;
-const CHANGED_FILES = 2_000;
 const ADDED_LINES_PER_FILE = 100;
 const NEW_FILE_EVERY = 20;  // one changed file in 20 is a new file, the rest modify an existing one
 const FINDING_EVERY = 50;   // one changed file in 50 carries a planted finding
 const MAIN_MOVES_FILES = 200;
-const SCALES = [
-  { branch: 'review-1of8', label: '1/8', files: CHANGED_FILES / 8 },
-  { branch: 'review-1of4', label: '1/4', files: CHANGED_FILES / 4 },
-  { branch: 'review-1of2', label: '1/2', files: CHANGED_FILES / 2 },
-  { branch: 'review-all', label: 'all', files: CHANGED_FILES },
-];
 const SEED = 'kestrelwood-review-bench';
+
+// The two repositories: the standard one (200,000 changed lines), and one
+// ten times larger in changed lines (2,000,000), made and measured only when
+// asked for (--size large), to show that the growth stays linear and the
+// memory bounded.
+const SIZES = {
+  standard: { folder: 'service-bench-repo', baseFiles: 20_000, changedFiles: 2_000 },
+  large: { folder: 'service-bench-repo-large', baseFiles: 40_000, changedFiles: 20_000 },
+};
+
+/** The four branches of a size: 1/8, 1/4, 1/2 and all of its changed files. */
+const scalesOf = (size) => [
+  { branch: 'review-1of8', label: '1/8', files: size.changedFiles / 8 },
+  { branch: 'review-1of4', label: '1/4', files: size.changedFiles / 4 },
+  { branch: 'review-1of2', label: '1/2', files: size.changedFiles / 2 },
+  { branch: 'review-all', label: 'all', files: size.changedFiles },
+];
 
 // ---------------------------------------------------------------- seeded randomness
 
@@ -478,7 +490,9 @@ function gitEnvironment() {
   return { ...process.env, GIT_CONFIG_NOSYSTEM: '1', GIT_CONFIG_GLOBAL: '/dev/null', GIT_PAGER: 'cat', LC_ALL: 'C' };
 }
 
-async function generateRepository(repo, log) {
+async function generateRepository(repo, size, log) {
+  const { baseFiles: BASE_FILES, changedFiles: CHANGED_FILES } = size;
+  const SCALES = scalesOf(size);
   const startedAt = Date.now();
   const phase = (what) => log(`  ${what} after ${((Date.now() - startedAt) / 1000).toFixed(1)} s`);
   mkdirSync(repo, { recursive: true });
@@ -547,11 +561,13 @@ function folderBytes(folder) {
 }
 
 /** The generated repository, made unless a copy with the same stamp exists. */
-export async function preparedRepository(buildDir, { regenerate = false, log = console.error } = {}) {
-  const home = join(buildDir, 'service-bench-repo');
+export async function preparedRepository(buildDir, { size = SIZES.standard, regenerate = false, log = console.error } = {}) {
+  const home = join(buildDir, size.folder);
   const repo = join(home, 'repo');
   const stampFile = join(home, 'stamp.json');
-  const parameters = { GENERATOR_VERSION, BASE_FILES, CHANGED_FILES, ADDED_LINES_PER_FILE, NEW_FILE_EVERY, FINDING_EVERY, MAIN_MOVES_FILES, SCALES, SEED };
+  const SCALES = scalesOf(size);
+  const parameters = { GENERATOR_VERSION, BASE_FILES: size.baseFiles, CHANGED_FILES: size.changedFiles, ADDED_LINES_PER_FILE,
+    NEW_FILE_EVERY, FINDING_EVERY, MAIN_MOVES_FILES, SCALES, SEED };
   if (!regenerate && existsSync(stampFile)) {
     const stamp = JSON.parse(readFileSync(stampFile, 'utf8'));
     if (JSON.stringify(stamp.parameters) === JSON.stringify(parameters) && existsSync(repo)) return { ...stamp, repo, cached: true };
@@ -564,7 +580,7 @@ export async function preparedRepository(buildDir, { regenerate = false, log = c
   rmSync(partial, { recursive: true, force: true });
   log(`generating the review benchmark repository in ${repo} ...`);
   const startedAt = Date.now();
-  await generateRepository(partial, log);
+  await generateRepository(partial, size, log);
   renameSync(partial, repo);
   const generationSeconds = (Date.now() - startedAt) / 1000;
 
@@ -618,12 +634,15 @@ function buildDriver(buildDir) {
  * Runs the whole benchmark, printing through `out`; answers the target rows
  * ([target, figure, verdict]) for a summary table.
  */
-export async function runServiceBench({ rounds = 3, buildDir = join(root, 'build-bench'), build = true, regenerate = false, out = console.log } = {}) {
+export async function runServiceBench({ rounds = 3, buildDir = join(root, 'build-bench'), build = true, regenerate = false, size: sizeName = 'standard', out = console.log } = {}) {
+  const size = SIZES[sizeName];
+  if (!size) throw new Error(`unknown size ${sizeName}: ${Object.keys(SIZES).join(' or ')}`);
+  const SCALES = scalesOf(size);
   buildDir = resolve(buildDir);
   if (build) buildDriver(buildDir);
   const driver = join(buildDir, 'bench', 'review_bench');
   if (!existsSync(driver)) throw new Error(`${driver} is missing: build the review_bench target (or leave out --no-build)`);
-  const prepared = await preparedRepository(buildDir, { regenerate });
+  const prepared = await preparedRepository(buildDir, { size, regenerate });
   const { repo } = prepared;
 
   const loadAtStart = loadavg();
@@ -656,7 +675,8 @@ export async function runServiceBench({ rounds = 3, buildDir = join(root, 'build
   const say = (text = '') => lines.push(text);
   const all = SCALES.at(-1).branch;
   const allStats = prepared.branches[all];
-  say(`## Review service against \`git diff --stat <merge base> <branch>\` on a generated repository`);
+  say(`## Review service against \`git diff --stat <merge base> <branch>\` on a generated repository` +
+    (sizeName === 'standard' ? '' : ` (${sizeName}: ten times the changed lines)`));
   say(`   ${group(prepared.trackedFiles)} files; .git ${fmt(prepared.packBytes / 2 ** 20, 1)} MB, work tree ${fmt(prepared.workTreeBytes / 2 ** 20, 1)} MB; ` +
     `${prepared.cached ? 'cached copy (generated' : 'generated'} in ${fmt(prepared.generationSeconds, 1)} s${prepared.cached ? ')' : ''} ` +
     `with git fast-import; whole change: ${group(allStats.files)} files, +${group(allStats.added)} -${group(allStats.removed)} lines.`);
@@ -716,9 +736,9 @@ export async function runServiceBench({ rounds = 3, buildDir = join(root, 'build
   const memoryRatio = rss(all, 'review') / rss(all, 'git');
   const worstStep = Math.max(...reviewSteps.filter(Boolean).map(Number));
   const checks = [
-    ['review time <= 2x git diff --stat (whole change)', ratioText(wall(all, 'review'), wall(all, 'git')), verdict(timeRatio <= 2)],
-    ['review peak memory <= 2x git diff --stat (whole change)', ratioText(rss(all, 'review'), rss(all, 'git')), verdict(memoryRatio <= 2)],
-    ['review time per doubling of the change (linear: about 2.0)', `largest step ${worstStep.toFixed(2)}`, worstStep <= 2.3 ? 'linear' : 'faster than linear'],
+    [`review time <= 1.5x git diff --stat (whole ${sizeName} change)`, ratioText(wall(all, 'review'), wall(all, 'git')), verdict(timeRatio <= 1.5)],
+    [`review peak memory <= 1.5x git diff --stat (whole ${sizeName} change)`, ratioText(rss(all, 'review'), rss(all, 'git')), verdict(memoryRatio <= 1.5)],
+    [`review time per doubling of the ${sizeName} change (linear: about 2.0)`, `largest step ${worstStep.toFixed(2)}`, worstStep <= 2.3 ? 'linear' : 'faster than linear'],
   ];
   for (const l of lines) out(l);
   return { checks };
@@ -733,6 +753,7 @@ if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
     buildDir: resolve(option('--build-dir', 'build-bench')),
     build: !argv.includes('--no-build'),
     regenerate: argv.includes('--regenerate'),
+    size: option('--size', 'standard'),
   });
   console.log('\n## Targets');
   for (const l of tableLines(['target', 'figure', 'verdict'], checks)) console.log(l);

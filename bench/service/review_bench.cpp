@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "service/core/api/review_runner.hpp"
 #include "service/core/api/review_service_api.hpp"
 #include "service/core/repository/change_loader.hpp"
 #include "service/core/review/project_template.hpp"
@@ -87,7 +88,8 @@ json timeParts(const ReviewOptions& options, kestrelwood::api::ServiceApi& api, 
   for (int round = 0; round < rounds; ++round) {
     double start = processorMilliseconds();
     {
-      const auto changes = kestrelwood::repository::loadChangeSet(options.repo, options.base, options.target);
+      const auto changes = kestrelwood::repository::loadChangeSet(options.repo, options.base, options.target,
+                                                                  kestrelwood::api::reviewLimits());
       load.push_back(processorMilliseconds() - start);
       start = processorMilliseconds();
       const auto result = kestrelwood::rules::reviewOffline(changes, kestrelwood::review::detectTemplates(changes));

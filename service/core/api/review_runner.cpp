@@ -7,6 +7,7 @@
 #include "service/core/repository/change_loader.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/core/review/suggestion_message.hpp"
+#include "service/core/review/whole_text_files.hpp"
 #include "service/core/review_error.hpp"
 
 namespace kestrelwood::api {
@@ -35,11 +36,18 @@ void orderFindings(std::vector<review::Finding>& findings) {
 
 }  // namespace
 
+repository::ChangeLimits reviewLimits() {
+  repository::ChangeLimits limits;
+  limits.keepsWholeText = review::isReadWhole;
+  return limits;
+}
+
 ReviewOutcome ReviewRunner::run(const ReviewRequest& request) {
   // The request's own choices are checked before the repository is read.
   review::Provider& provider = providers_.choose(request.aiProvider);
   const auto asked = askedTemplates(request);
-  const repository::ChangeSet changes = repository::loadChangeSet(request.path, request.baseBranch, request.targetBranch);
+  const repository::ChangeSet changes =
+      repository::loadChangeSet(request.path, request.baseBranch, request.targetBranch, reviewLimits());
 
   const bool detected = !asked.has_value();
   const review::ProjectTemplates templates = asked ? *asked : review::detectTemplates(changes);

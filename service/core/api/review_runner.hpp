@@ -10,6 +10,7 @@
 #include "service/core/api/provider_registry.hpp"
 #include "service/core/api/records.hpp"
 #include "service/core/apply/fix_registry.hpp"
+#include "service/core/repository/change_loader.hpp"
 
 namespace kestrelwood::api {
 
@@ -31,6 +32,10 @@ struct ReviewOutcome {
   std::string summary;
   std::vector<Suggestion> suggestions;
 };
+
+/// What a review loads of a change: every file's hunks, and the whole text
+/// only of the files some reviewer reads whole (review::isReadWhole).
+repository::ChangeLimits reviewLimits();
 
 /// Thread: `run` may be called from several request threads at once.
 class ReviewRunner {

@@ -5,11 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
-#include "service/core/apply/atomic_write.hpp"
 #include "service/core/apply/work_tree_path.hpp"
 #include "service/core/repository/git_repository.hpp"
 #include "service/core/review_error.hpp"
@@ -160,13 +158,7 @@ std::mutex& applyMutex() {
   return mutex;
 }
 
-ApplyOutcome applyFix(const std::string& workTree, const std::string& filePath, const review::Fix& fix) {
-  if (fix.originalLines.empty()) {
-    return refuse("This fix names no lines to replace, so it cannot be checked against the file; make the change by hand.");
-  }
-  const std::lock_guard lock(applyMutex());
-  // Checked again now, not only at review time: the tree may have changed since.
-  const auto file = WorkTreeFile::open(workTree, filePath);
+ApplyOutcome replaceFixedLines(WorkTreeFile& file, const std::string& filePath, const review::Fix& fix) {
   const auto before = file.read();
   if (before.bytes.find('\0') != std::string::npos) {
     return refuse(filePath + " is a binary file, so a fix cannot be applied to it.");
@@ -186,10 +178,8 @@ ApplyOutcome applyFix(const std::string& workTree, const std::string& filePath, 
 
   const bool finalNewline = !before.bytes.empty() && before.bytes.back() == '\n';
   const auto after = rewrite(lines, static_cast<std::size_t>(located.at), fix, finalNewline);
-  try {
-    writeFileAtomically(file.folder(), file.name(), after, before.permissions);
-  } catch (const std::system_error& error) {
-    return refuse("The fix could not be written to " + filePath + ": " + error.what() + ".");
+  if (std::string failure; !file.replace(after, before.permissions, failure)) {
+    return refuse("The fix could not be written to " + filePath + ": " + failure + ".");
   }
   std::string message = "Applied the fix to " + filePath + " at line " + lineNumber + ".";
   if (located.at + 1 != fix.startLine) {
@@ -199,6 +189,20 @@ ApplyOutcome applyFix(const std::string& workTree, const std::string& filePath, 
 }
 
 }  // namespace
+
+ApplyOutcome applyFixIn(const files::FileTree& tree, const std::string& filePath, const review::Fix& fix) {
+  if (fix.originalLines.empty()) {
+    return refuse("This fix names no lines to replace, so it cannot be checked against the file; make the change by hand.");
+  }
+  const std::lock_guard lock(applyMutex());
+  try {
+    // Checked again now, not only at review time: the tree may have changed since.
+    auto file = WorkTreeFile::open(tree, filePath);
+    return replaceFixedLines(file, filePath, fix);
+  } catch (const review::ReviewError& error) {
+    return refuse(error.what());
+  }
+}
 
 ApplyOutcome applySuggestion(const ApplyRequest& request, const FixRegistry& fixes) {
   if (request.lineNumber < 1)
@@ -210,7 +214,7 @@ ApplyOutcome applySuggestion(const ApplyRequest& request, const FixRegistry& fix
     if (!fix) {
       return refuse("This suggestion has no automatic fix from this review; make the change by hand.");
     }
-    return applyFix(repository.workTree(), request.filePath, *fix);
+    return applyFixIn(*openWorkTreeFiles(repository.workTree()), request.filePath, *fix);
   } catch (const review::ReviewError& error) {
     return refuse(error.what());
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "service/core/apply/fix_registry.hpp"
+#include "service/core/files/file_tree.hpp"
 
 namespace kestrelwood::apply {
 
@@ -27,5 +28,9 @@ struct ApplyOutcome {
 /// false. Applies run one at a time, so two applies to one file never
 /// read the same old contents.
 ApplyOutcome applySuggestion(const ApplyRequest& request, const FixRegistry& fixes);
+
+/// Applies `fix` to `filePath` inside `tree` (the working tree, or a tree in
+/// memory in tests); refuses as applySuggestion does.
+ApplyOutcome applyFixIn(const files::FileTree& tree, const std::string& filePath, const review::Fix& fix);
 
 }  // namespace kestrelwood::apply

@@ -1,20 +1,21 @@
 #pragma once
-// A file named relative to the top of a working tree, reached one folder at
-// a time without following any symbolic link, so what is read and later
-// replaced is the file inside the tree and nothing a link points at.
+// A file named relative to the top of a working tree, reached through the
+// file-system unit (one folder at a time, no symbolic link followed, nothing
+// under .git), so what is read and later replaced is the file inside the
+// tree and nothing a link points at. This file holds the apply's own
+// sentences for every refusal.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "service/core/file_descriptor.hpp"
+#include "service/core/files/file_tree.hpp"
 
 namespace kestrelwood::apply {
 
-/// What a regular file held when it was read.
-struct FileSnapshot {
-  std::string bytes;
-  mode_t permissions = 0;  // the permission bits (and set-id/sticky bits) only
-};
+using files::FileSnapshot;
 
 /// A regular file inside a working tree, held as its open folder plus its name.
 /// Every refusal throws ReviewError(BadRequest) with a sentence naming the reason.
@@ -23,21 +24,25 @@ class WorkTreeFile {
   /// Refuses an empty path, a NUL byte, an absolute path, an empty, "." or ".."
   /// component, anything under .git (in any case), a symbolic link at any
   /// component (the last included), a missing file and anything but a regular file.
-  static WorkTreeFile open(const std::string& workTree, const std::string& relativePath);
+  static WorkTreeFile open(const files::FileTree& tree, const std::string& relativePath);
 
   /// Reads the file again without following a link; refuses when it is no
   /// longer a regular file.
   FileSnapshot read() const;
 
-  int folder() const { return folder_.get(); }
-  const std::string& name() const { return name_; }
-  const std::string& relativePath() const { return relativePath_; }
+  /// Replaces the file atomically (see files::TreeFile::replace); false, with
+  /// the sentence in `failure`, when it could not be written.
+  bool replace(std::string_view bytes, mode_t permissions, std::string& failure);
+
+  const std::string& relativePath() const { return file_->relativePath(); }
 
  private:
-  WorkTreeFile(FileDescriptor folder, std::string name, std::string relativePath);
-  FileDescriptor folder_;
-  std::string name_;
-  std::string relativePath_;
+  explicit WorkTreeFile(std::unique_ptr<files::TreeFile> file) : file_(std::move(file)) {}
+  std::unique_ptr<files::TreeFile> file_;
 };
+
+/// The working tree at `workTree` as a tree of files; throws
+/// ReviewError(BadRequest) when it cannot be opened.
+std::unique_ptr<files::FileTree> openWorkTreeFiles(const std::string& workTree);
 
 }  // namespace kestrelwood::apply

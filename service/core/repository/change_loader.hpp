@@ -2,7 +2,9 @@
 // Loads the change a review looks at: what the target branch changed since
 // its merge base with the base branch, parsed into files, hunks and lines.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "service/core/repository/change_set.hpp"
 
@@ -10,6 +12,10 @@ namespace kestrelwood::repository {
 
 struct ChangeLimits {
   std::uint64_t maxFileBytes = 1024 * 1024;  // a larger file (either version) is skipped as TooLarge
+  /// Which reviewed files keep their whole text in FileChange::newText (given
+  /// the path and the whole text); the others keep only the lines their
+  /// hunks show (see hunkLinesOf). Empty: every file is kept whole.
+  std::function<bool(std::string_view path, std::string_view text)> keepsWholeText = nullptr;
 };
 
 /// The changes of `targetBranch` since its merge base with `baseBranch`.

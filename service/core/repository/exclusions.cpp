@@ -153,7 +153,10 @@ AttributeMarks AttributeReader::marksOf(const std::string& path) const {
   auto options = options_;
   const int status = git_attr_get_many_ext(values.data(), repo_, &options, path.c_str(), names.size(), names.data());
   if (status < 0) checkGit(status, "read the attributes of " + path);  // the message is built only on failure
-  return {.generated = markOf(values[0]), .vendored = markOf(values[1]), .noTextDiff = GIT_ATTR_IS_FALSE(values[2])};
+  return {.generated = markOf(values[0]),
+          .vendored = markOf(values[1]),
+          .noTextDiff = GIT_ATTR_IS_FALSE(values[2]),
+          .diffDriver = git_attr_value(values[2]) == GIT_ATTR_VALUE_STRING};
 }
 
 }  // namespace kestrelwood::repository

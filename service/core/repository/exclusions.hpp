@@ -18,10 +18,12 @@ namespace kestrelwood::repository {
 /// A file's `linguist-generated` / `linguist-vendored` attributes: true when
 /// set, false when unset (`-linguist-generated` or `=false`), empty when the
 /// attributes say nothing. `noTextDiff`: `-diff` or the `binary` macro.
+/// `diffDriver`: `diff=<name>`, a driver from the configuration.
 struct AttributeMarks {
   std::optional<bool> generated;
   std::optional<bool> vendored;
   bool noTextDiff = false;
+  bool diffDriver = false;
 };
 
 /// The rules that need only the path and the attributes. `noTextDiff` makes

@@ -1,15 +1,11 @@
 #include "service/core/repository/settings_files.hpp"
 
-#include <fcntl.h>
 #include <git2.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
-#include "service/core/file_descriptor.hpp"
+#include "service/core/files/file_tree.hpp"
 #include "service/core/repository/git_repository.hpp"
 
 namespace kestrelwood::repository {
@@ -45,37 +41,13 @@ std::optional<std::string> readCommitted(git_repository* repo, git_tree* tree, c
                      static_cast<std::size_t>(git_blob_rawsize(blob.get())));
 }
 
-/// The bytes of `relative` below the open folder `top`: every component is
-/// opened without following a link, the file without blocking (a FIFO
-/// cannot hang the review), and only a regular file within the cap is read.
-std::optional<std::string> readWorking(int top, std::string_view relative) {
-  FileDescriptor folder(::dup(top));
-  for (auto slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/')) {
-    const std::string name(relative.substr(0, slash));
-    folder = FileDescriptor(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) return std::nullopt;
-    relative.remove_prefix(slash + 1);
-  }
-  const FileDescriptor file(
-      ::openat(folder.get(), std::string(relative).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaxSettingsFileBytes)
-    return std::nullopt;
-
-  // One byte past the cap tells a file that grew since fstat.
-  std::string bytes(kMaxSettingsFileBytes + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  if (filled > kMaxSettingsFileBytes) return std::nullopt;
-  bytes.resize(filled);
-  return bytes;
+/// The bytes of `relative` in the working tree, through the file-system
+/// unit: no link followed on any component, only a regular file within the
+/// cap (a FIFO cannot hang the review).
+std::optional<std::string> readWorking(const files::FileTree& tree, std::string_view relative) {
+  files::FileSnapshot snapshot;
+  if (!tree.read(relative, snapshot, kMaxSettingsFileBytes).ok()) return std::nullopt;
+  return std::move(snapshot.bytes);
 }
 
 }  // namespace
@@ -92,9 +64,10 @@ std::vector<SettingsFile> readSettingsFiles(const GitRepository& repo, const git
     checkGit(git_commit_tree(tree.out(), object.get()), "read a commit's tree");
     for (const auto name : allSettingsNames()) keep(name, readCommitted(repo.get(), tree.get(), std::string(name)));
   } else {
-    const FileDescriptor top(::open(repo.workTree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!top) return found;
-    for (const auto name : allSettingsNames()) keep(name, readWorking(top.get(), name));
+    files::FileStatus status;
+    const auto tree = files::openDiskTree(repo.workTree(), status);
+    if (!tree) return found;
+    for (const auto name : allSettingsNames()) keep(name, readWorking(*tree, name));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
   return found;

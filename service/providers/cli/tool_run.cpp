@@ -1,14 +1,13 @@
 #include "service/providers/cli/tool_run.hpp"
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
+#include "service/core/files/scratch_folder.hpp"
 #include "service/core/review_error.hpp"
 #include "service/core/rules/masking.hpp"
 
@@ -17,33 +16,6 @@ namespace {
 
 constexpr std::size_t kExcerptBytes = 200;
 constexpr std::size_t kQuoteWindow = 24;
-
-/// A fresh, empty, private folder for one run, removed with all the tool
-/// left in it.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(std::string_view program) {
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error) base = "/tmp";
-    std::string pattern = (base / ("kestrelwood-" + std::string(program) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-      failTool(std::string(program) + " was not run: no temporary folder could be made in " + base.string() + " (" +
-               std::generic_category().message(errno) + ").");
-    }
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 class ToolClient : public ModelClient {
  public:
@@ -144,12 +116,19 @@ std::string runToolForAnswer(const ToolCommand& command, const ModelRequest& req
   const auto executable = findExecutable(program);
   if (!executable) failTool(program + " is not installed: it is not on the review service's PATH.");
 
-  ScratchFolder folder(program);
+  // A fresh, empty, private folder for the run, removed with all the tool left in it.
+  std::optional<files::ScratchFolder> folder;
+  try {
+    folder.emplace("kestrelwood-" + program);
+  } catch (const std::system_error& error) {
+    failTool(program + " was not run: no temporary folder could be made in " + files::scratchRoot() + " (" +
+             error.code().message() + ").");
+  }
   ChildProcessRequest child;
   child.executable = *executable;
   child.arguments = command.arguments;
   child.standardInput = request.instructions + "\n\n" + request.content;
-  child.workingDirectory = folder.path();
+  child.workingDirectory = folder->path();
   child.environmentChanges = {"NO_COLOR=1"};
   child.deadline = request.deadline;
   child.outputLimit = kToolOutputLimit;

@@ -17,10 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string readAll(const fs::path& path) { return testing::readWholeFile(path); }
 
 FileDescriptor openFolder(const TempDir& dir) {
   return FileDescriptor(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
