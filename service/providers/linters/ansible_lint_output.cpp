@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/core/rules/rule_catalogue.hpp"
+
 namespace kestrelwood::providers {
 namespace {
 
@@ -42,9 +44,16 @@ std::string ruleIdOf(const std::string& checkName) {
   return checkName.substr(0, checkName.find(' '));
 }
 
-review::Severity severityOf(const std::string& severity) {
-  if (severity == "blocker" || severity == "critical") return review::Severity::High;
-  if (severity == "major") return review::Severity::Medium;
+/// ansible-lint rates how much a rule matters to its own users, mostly
+/// hygiene; a rule the offline reviewer has too takes that rule's severity,
+/// so one problem weighs the same whoever reports it; the others are at
+/// most medium.
+review::Severity severityOf(const std::string& ruleId, const std::string& severity) {
+  const auto bare = std::string_view(ruleId).substr(0, ruleId.find('['));
+  for (const auto& rule : rules::ruleCatalogue())
+    for (const auto name : rules::splitIds(rule.knownAs.ansibleLint))
+      if (name == ruleId || name == bare) return rule.severity;
+  if (severity == "blocker" || severity == "critical") return review::Severity::Medium;
   return review::Severity::Low;
 }
 
@@ -78,7 +87,7 @@ std::optional<std::vector<LinterProblem>> parseAnsibleLintOutput(std::string_vie
     problem.ruleId = ruleIdOf(checkName->get<std::string>());
     if (problem.ruleId.empty()) return std::nullopt;
     const auto* severity = stringMember(entry, "severity");
-    problem.severity = severityOf(severity ? severity->get<std::string>() : "");
+    problem.severity = severityOf(problem.ruleId, severity ? severity->get<std::string>() : "");
     // A rule of the project's warn_list is reported as a warning: ansible-lint
     // would not fail for it, so neither is it more than low here.
     if (const auto* level = stringMember(entry, "level"); level && level->get_ref<const std::string&>() == "warning")

@@ -11,6 +11,7 @@
 
 #include "service/core/rules/local_provider.hpp"
 #include "service/core/rules/masking.hpp"
+#include "service/core/rules/rule_catalogue.hpp"
 #include "service/providers/linters/lint_workspace.hpp"
 #include "service/providers/linters/linter_command.hpp"
 #include "service/providers/linters/linter_run.hpp"
@@ -61,6 +62,27 @@ std::unordered_map<std::string_view, std::set<int>> addedLinesByPath(const repos
         if (line.kind == repository::LineKind::Added && line.newNumber > 0) lines.insert(line.newNumber);
   }
   return added;
+}
+
+/// Whether the offline rules already report `problem`, an ansible-lint
+/// finding: a rule of theirs known to ansible-lint by the problem's name,
+/// in the same file, on its line or within the task it concerns. One
+/// problem is one finding, on the line the offline rule chose.
+bool reportedByOwnRule(const std::vector<review::Finding>& own, std::string_view tool, const LinterProblem& problem) {
+  if (tool != "ansible-lint") return false;
+  const auto bare = std::string_view(problem.ruleId).substr(0, problem.ruleId.find('['));
+  return std::any_of(own.begin(), own.end(), [&](const review::Finding& finding) {
+    if (finding.file != problem.file) return false;
+    const bool within = finding.scopeFirstLine > 0
+                            ? finding.scopeFirstLine <= problem.line && problem.line <= finding.scopeLastLine
+                            : finding.line == problem.line;
+    if (!within) return false;
+    const auto* rule = rules::findRule(finding.ruleId);
+    if (!rule) return false;
+    const auto names = rules::splitIds(rule->knownAs.ansibleLint);
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view name) { return name == problem.ruleId || name == bare; });
+  });
 }
 
 /// Thread: keeps nothing between reviews but the time limit; each review
@@ -137,7 +159,9 @@ class LintedLocalProvider : public review::Provider {
     for (std::size_t i = 0; i < runs.size(); ++i) {
       for (const auto& problem : outcomes[i].problems) {
         const auto lines = added.find(problem.file);
-        if (lines != added.end() && lines->second.count(problem.line)) kept.emplace_back(i, &problem);
+        if (lines != added.end() && lines->second.count(problem.line) &&
+            !reportedByOwnRule(result.findings, runs[i].command.tool, problem))
+          kept.emplace_back(i, &problem);
       }
     }
     if (kept.empty()) return;

@@ -5,9 +5,10 @@
 namespace kestrelwood::providers {
 namespace {
 
+/// shellcheck's errors are scripts that break (a parse error, a missing
+/// interpreter line), not exposures: medium, like its warnings.
 review::Severity severityOf(const std::string& level) {
-  if (level == "error") return review::Severity::High;
-  if (level == "warning") return review::Severity::Medium;
+  if (level == "error" || level == "warning") return review::Severity::Medium;
   return review::Severity::Low;
 }
 

@@ -49,6 +49,11 @@ std::optional<LinterProblem> parseLine(std::string_view text) {
       rest = rest.substr(0, open);
     }
   }
+  // yamllint calls most of its style rules errors (trailing spaces, the
+  // final newline, indentation): hygiene, so low. A file YAML cannot read
+  // or a key given twice (the first silently lost) stays medium.
+  if (severity == review::Severity::Medium && !rules::isOneOf(problem.ruleId, {"syntax", "key-duplicates", "yamllint"}))
+    problem.severity = review::Severity::Low;
   problem.message = std::string(rest);
   problem.recommendation = recommendationFor(problem.ruleId);
   return problem;

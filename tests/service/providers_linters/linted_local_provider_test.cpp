@@ -95,7 +95,7 @@ TEST_F(LintedLocalProvider, ReportsLinterFindingsOnAddedLinesOnlyBesideTheBuiltI
   EXPECT_EQ(foundBy(result.findings, "shellcheck"),
             (std::vector<Found>{{"shellcheck:SC2086", "deploy.sh", 3, Severity::Low}}));
   EXPECT_EQ(foundBy(result.findings, "yamllint"),
-            (std::vector<Found>{{"yamllint:trailing-spaces", "config.yml", 3, Severity::Medium}}));
+            (std::vector<Found>{{"yamllint:trailing-spaces", "config.yml", 3, Severity::Low}}));
   EXPECT_EQ(foundBy(result.findings, "cppcheck"),
             (std::vector<Found>{{"cppcheck:arrayIndexOutOfBounds", "src/util.c", 7, Severity::High},
                                 {"cppcheck:unreadVariable", "src/util.c", 7, Severity::Low}}));
@@ -229,7 +229,7 @@ TEST_F(LintedLocalProvider, SkipsALinterThatIsNotInstalledWithoutANote) {
   EXPECT_TRUE(foundBy(result.findings, "shellcheck").empty());
   EXPECT_TRUE(foundBy(result.findings, "cppcheck").empty());
   EXPECT_EQ(foundBy(result.findings, "yamllint"),
-            (std::vector<Found>{{"yamllint:trailing-spaces", "config.yml", 3, Severity::Medium}}));
+            (std::vector<Found>{{"yamllint:trailing-spaces", "config.yml", 3, Severity::Low}}));
   EXPECT_TRUE(hasRule(result, "todo-comment", "deploy.sh", 3));
   EXPECT_TRUE(result.notes.empty());
 }
@@ -256,8 +256,11 @@ TEST_F(LintedLocalProvider, RunsAnsibleLintOnTheAnsibleFilesOnlyUnderTheAnsibleT
           " \"url\": \"https://ansible.readthedocs.io/projects/lint/rules/no-changed-when/\", \"severity\": \"major\","
           " \"description\": \"Commands should not change things if nothing needs doing.\", \"fingerprint\": \"1\","
           " \"location\": {\"path\": \"site.yml\", \"lines\": {\"begin\": 3}}},"
+          " {\"check_name\": \"name[missing]\", \"severity\": \"major\","
+          " \"description\": \"All tasks should be named.\", \"fingerprint\": \"2\","
+          " \"location\": {\"path\": \"site.yml\", \"lines\": {\"begin\": 3}}},"
           " {\"check_name\": \"name[play]\", \"severity\": \"major\","
-          " \"description\": \"All plays should be named.\", \"fingerprint\": \"2\","
+          " \"description\": \"All plays should be named.\", \"fingerprint\": \"3\","
           " \"location\": {\"path\": \"site.yml\", \"lines\": {\"begin\": 1}}}]\n"
           "EOF\n"
           "exit 2\n");
@@ -270,13 +273,16 @@ TEST_F(LintedLocalProvider, RunsAnsibleLintOnTheAnsibleFilesOnlyUnderTheAnsibleT
 
   const auto ansible = review(changes, std::chrono::seconds(60), review::ProjectTemplates{.ansible = true});
   EXPECT_EQ(readText(log), "-f codeclimate -q --nocolor --offline --project-dir . ./site.yml\n");
+  // Its no-changed-when is the offline rule's own finding: reported once.
+  // name[play] sits on a line the change did not add.
   EXPECT_EQ(foundBy(ansible.findings, "ansible-lint"),
-            (std::vector<Found>{{"ansible-lint:no-changed-when", "site.yml", 3, Severity::Medium}}));
+            (std::vector<Found>{{"ansible-lint:name[missing]", "site.yml", 3, Severity::Low}}));
+  EXPECT_TRUE(hasRule(ansible, "no-changed-when", "site.yml", 3));
   EXPECT_TRUE(ansible.notes.empty());
   const auto finding = std::find_if(ansible.findings.begin(), ansible.findings.end(),
-                                    [](const auto& f) { return f.category == "ansible-lint:no-changed-when"; });
+                                    [](const auto& f) { return f.category == "ansible-lint:name[missing]"; });
   ASSERT_NE(finding, ansible.findings.end());
-  EXPECT_EQ(finding->recommendation, "See https://ansible.readthedocs.io/projects/lint/rules/no-changed-when/.");
+  EXPECT_EQ(finding->recommendation, "See https://ansible.readthedocs.io/projects/lint/rules/name/.");
 }
 
 TEST_F(LintedLocalProvider, YamllintFollowsTheChangesOwnConfigurationElseRelaxedDefaults) {
@@ -285,12 +291,12 @@ TEST_F(LintedLocalProvider, YamllintFollowsTheChangesOwnConfigurationElseRelaxed
   // No configuration: the relaxed defaults, long lines and "yes" allowed,
   // no document start required.
   EXPECT_EQ(foundBy(review(changeOf({yaml})).findings, "yamllint"),
-            (std::vector<Found>{{"yamllint:trailing-spaces", "app.yml", 1, Severity::Medium}}));
+            (std::vector<Found>{{"yamllint:trailing-spaces", "app.yml", 1, Severity::Low}}));
 
   const auto config = changedFile(".yamllint", "+extends: default\n+rules:\n+  trailing-spaces: disable\n");
   EXPECT_EQ(foundBy(review(changeOf({config, yaml})).findings, "yamllint"),
             (std::vector<Found>{{"yamllint:document-start", "app.yml", 1, Severity::Low},
-                                {"yamllint:line-length", "app.yml", 2, Severity::Medium},
+                                {"yamllint:line-length", "app.yml", 2, Severity::Low},
                                 {"yamllint:truthy", "app.yml", 3, Severity::Low}}));
 }
 
@@ -377,10 +383,16 @@ TEST_F(LintedLocalProvider, TheRealAnsibleLintSkipsAndWarnsAsTheRepositorysSetti
   const auto result = review(repository::loadChangeSet(repo.top(), "main", "feature"), std::chrono::seconds(120),
                              review::ProjectTemplates{.ansible = true});
   EXPECT_TRUE(result.notes.empty()) << result.notes.front();
-  EXPECT_EQ(foundBy(result.findings, "ansible-lint"),
-            (std::vector<Found>{{"ansible-lint:package-latest", "site.yml", 7, Severity::Low}}))
-      << "no-changed-when is skipped; package-latest only warned of";
+  // ansible-lint skips no-changed-when (ours is skipped too, so nothing of
+  // ours would hide its finding); its package-latest is the offline rule's
+  // own finding, reported once, and only warned of.
+  EXPECT_TRUE(foundBy(result.findings, "ansible-lint").empty());
   EXPECT_FALSE(hasRule(result, "no-changed-when", "site.yml", 6)) << "nor ours";
+  const auto latest = std::find_if(result.findings.begin(), result.findings.end(),
+                                   [](const auto& f) { return f.ruleId == "package-latest"; });
+  ASSERT_NE(latest, result.findings.end());
+  EXPECT_EQ(latest->line, 10);
+  EXPECT_EQ(latest->severity, Severity::Low);
 }
 
 TEST_F(LintedLocalProvider, AYamlFileYamllintCannotReadCostsNoOtherFindings) {
@@ -390,7 +402,7 @@ TEST_F(LintedLocalProvider, AYamlFileYamllintCannotReadCostsNoOtherFindings) {
       changeOf({changedFile("a.yml", "+name: J\xFCrgen   \n"), changedFile("b.yml", "+name: app   \n")});
   const auto result = review(changes);
   EXPECT_EQ(foundBy(result.findings, "yamllint"),
-            (std::vector<Found>{{"yamllint:trailing-spaces", "b.yml", 1, Severity::Medium}}));
+            (std::vector<Found>{{"yamllint:trailing-spaces", "b.yml", 1, Severity::Low}}));
   EXPECT_TRUE(result.notes.empty());
 }
 
@@ -431,7 +443,7 @@ TEST_F(LintedLocalProvider, AChangedPathThatWouldLeaveTheScratchFolderIsNotCopie
   const auto changes = changeOf({changedFile("../outside.sh", "+echo $1\n"), changedFile("inside.sh", "+echo $1\n")});
   const auto result = review(changes);
   EXPECT_EQ(foundBy(result.findings, "shellcheck"),
-            (std::vector<Found>{{"shellcheck:SC2148", "inside.sh", 1, Severity::High},
+            (std::vector<Found>{{"shellcheck:SC2148", "inside.sh", 1, Severity::Medium},
                                 {"shellcheck:SC2086", "inside.sh", 1, Severity::Low}}));
   EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));
 }

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"dir/a.sh", 3, "SC2034", Severity::Medium,
                  "foo appears unused. Verify use (or export if used externally)."},
                 {"dir/a.sh", 3, "SC2006", Severity::Low, "Use $(...) notation instead of legacy backticks `...`."},
-                {"dir/a.sh", 4, "SC1073", Severity::High, "Couldn't parse this test expression."}}},
+                {"dir/a.sh", 4, "SC1073", Severity::Medium, "Couldn't parse this test expression."}}},
         ParseCase{"ShellcheckNothingFound", parseShellcheckOutput, "{\"comments\":[]}\n", std::vector<Problem>{}},
         ParseCase{"ShellcheckEmpty", parseShellcheckOutput, "\n", std::vector<Problem>{}},
         ParseCase{"ShellcheckPlainText", parseShellcheckOutput, "In a.sh line 2:\necho $1\n", std::nullopt},
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "./bad.yml:2:1: [error] syntax error: expected the node content, but found '<stream end>' "
                   "(syntax)\n",
                   std::vector<Problem>{
-                      {"x.yaml", 1, "trailing-spaces", Severity::Medium, "trailing spaces"},
+                      {"x.yaml", 1, "trailing-spaces", Severity::Low, "trailing spaces"},
                       {"x.yaml", 2, "commas", Severity::Low, "too few spaces after comma"},
                       {"x.yaml", 6, "key-duplicates", Severity::Medium, "duplication of key \"key\" in mapping"},
                       {"bad.yml", 2, "syntax", Severity::Medium,
@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             "AnsibleLintDocumentedShapes", parseAnsibleLintOutput, kAnsibleLintRecorded,
             std::vector<Problem>{
-                {"site.yml", 7, "no-changed-when", Severity::Medium,
+                {"site.yml", 7, "no-changed-when", Severity::Low,
                  "Commands should not change things if nothing needs doing."},
                 {"roles/web/tasks/main.yml", 3, "yaml[truthy]", Severity::Low,
                  "Truthy value should be one of [false, true]"},
-                {"site.yml", 12, "risky-shell-pipe", Severity::High,
+                {"site.yml", 12, "risky-shell-pipe", Severity::Medium,
                  "Shells that use pipes should set the pipefail option. (Task/Handler: shell curl x | sh)"},
                 {"old.yml", 2, "E301", Severity::Low, "Commands should not change things if nothing needs doing"}}},
         // A rule of the project's warn_list: "level" is "warning" whatever its severity.
