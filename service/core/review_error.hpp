@@ -10,6 +10,7 @@ enum class ErrorKind {
   BadRequest,       // the request cannot be served as asked (status 400)
   NothingToReview,  // the target holds no change against the base (status 400; a pipeline check passes)
   ProviderFailure,  // the reviewer failed (status 500)
+  Cancelled,        // the review was stopped by its client (status 499)
 };
 
 class ReviewError : public std::runtime_error {
@@ -20,6 +21,8 @@ class ReviewError : public std::runtime_error {
  private:
   ErrorKind kind_;
 };
+
+inline ReviewError cancelled() { return {ErrorKind::Cancelled, "The review was cancelled."}; }
 
 inline ReviewError badRequest(const std::string& sentence) { return {ErrorKind::BadRequest, sentence}; }
 

@@ -33,7 +33,9 @@ class ReviewServiceApi final : public ServiceApi {
     try {
       return {200, (this->*route->second.handler)(body)};
     } catch (const review::ReviewError& error) {
-      const int status = error.kind() == review::ErrorKind::ProviderFailure ? 500 : 400;
+      const int status = error.kind() == review::ErrorKind::ProviderFailure ? 500
+                         : error.kind() == review::ErrorKind::Cancelled     ? 499
+                                                                            : 400;
       // The page reads `error` of a failed review and `message` of a failed apply.
       json failure = errorBody(error.what());
       if (path == "/apply-suggestion") failure = {{"success", false}, {"message", error.what()}, {"error", error.what()}};

@@ -1,11 +1,13 @@
 #pragma once
 // A reviewer: takes the parsed change and the templates it is reviewed with,
 // returns findings. The offline rules are one; AI providers are others.
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "service/core/repository/change_set.hpp"
 #include "service/core/review/finding.hpp"
+#include "service/core/review/review_progress.hpp"
 
 namespace kestrelwood::review {
 
@@ -20,6 +22,11 @@ struct ProjectTemplates {
 struct ReviewInput {
   const repository::ChangeSet& changes;
   ProjectTemplates templates;
+  ReviewProgress& progress = ReviewProgress::ignored();
+  /// Once stop is requested the reviewer ends what it runs (a child
+  /// process group, a model call) within a second and throws
+  /// ReviewError(ErrorKind::Cancelled).
+  std::stop_token stop = {};
 };
 
 struct ProviderResult {
@@ -29,7 +36,8 @@ struct ProviderResult {
 
 /// Thread: `review` may run on several request threads at once; an
 /// implementation keeps no reference to its input. A failure throws
-/// ReviewError(ErrorKind::ProviderFailure, reason).
+/// ReviewError(ErrorKind::ProviderFailure, reason); a review stopped
+/// through its stop token throws ReviewError(ErrorKind::Cancelled).
 class Provider {
  public:
   virtual ~Provider() = default;

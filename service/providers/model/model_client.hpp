@@ -4,6 +4,8 @@
 // client (a command-line tool or an HTTP API) plus a sign-in probe; the
 // prompt, the budget and the reading of the answer are shared.
 #include <chrono>
+#include <functional>
+#include <stop_token>
 #include <string>
 
 namespace kestrelwood::providers {
@@ -15,6 +17,13 @@ struct ModelRequest {
   std::string content;       // the change, file by file; secrets already masked
   Clock::time_point deadline;  // the call must have returned (or failed) by then
   std::size_t answerTokens = 8192;  // the most the answer may take, for APIs that need a cap
+  /// Called while the model works, with a few words of what it is doing
+  /// ("Thinking", "Writing the answer, 1,200 characters"), at least every
+  /// few seconds where the tool or API streams; may be empty.
+  std::function<void(const std::string& detail)> activity = {};
+  /// Once requested, the call ends (process group killed, connection
+  /// closed) within a second and throws review::cancelled().
+  std::stop_token stop = {};
 };
 
 /// Thread: `complete` may run on several request threads at once.
