@@ -19,8 +19,8 @@
 #include "service/check/check_command.hpp"
 #include "service/check/rules_command.hpp"
 #include "service/core/api/review_service_api.hpp"
-#include "service/http/command_line.hpp"
-#include "service/http/review_server.hpp"
+#include "service/server/command_line.hpp"
+#include "service/server/review_server.hpp"
 #include "service/providers/provider_catalog.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "service/providers/cli/command_line_tools.hpp"
-#include "service/providers/http/model_apis.hpp"
+#include "service/providers/model_api/model_apis.hpp"
 #include "service/providers/linters/linted_local_provider.hpp"
 
 namespace kestrelwood::providers {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "service/http/request_filter.hpp"
-#include "service/http/request_log.hpp"
+#include "service/server/request_filter.hpp"
+#include "service/server/request_log.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 using namespace kestrelwood::http;
