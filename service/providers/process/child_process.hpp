@@ -5,7 +5,9 @@
 // No shell is involved: the arguments reach the program as given.
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,19 @@ struct ChildProcessRequest {
   std::vector<std::string> environmentChanges;
   std::chrono::steady_clock::time_point deadline;
   std::size_t outputLimit = 16u << 20;  // per stream; more is read and dropped
+  /// Once requested, the whole group is ended (SIGTERM, SIGKILL a second
+  /// later) and the result says `cancelled`.
+  std::stop_token stop = {};
+  /// Called on the waiting thread with each piece of standard output as it
+  /// arrives (also kept in the result), for tools that stream their work.
+  std::function<void(std::string_view piece)> onStandardOutput = {};
 };
 
 struct ChildProcessResult {
   int exitStatus = -1;       // the status given to exit, or -1 when a signal ended it
   int signal = 0;            // the signal that ended it, or 0
   bool timedOut = false;     // the deadline passed and the group was killed
+  bool cancelled = false;    // the stop token asked for the end and the group was killed
   bool outputTruncated = false;
   std::string standardOutput;
   std::string standardError;
