@@ -29,13 +29,13 @@ struct Suggestion {
   std::string recommendation;
   // Whether the last stored review of the same branches lacked it; unset
   // without a history.
-  std::optional<bool> isNew;
+  std::optional<bool> isNew = std::nullopt;
 };
 
 struct ReviewOutcome {
-  std::string id;  // the id it was stored under; empty without a history
   std::string summary;
   std::vector<Suggestion> suggestions;
+  std::string id = {};  // the id it was stored under; empty without a history
 };
 
 /// What a review loads of a change: every file's hunks, and the whole text
