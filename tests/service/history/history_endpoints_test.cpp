@@ -4,6 +4,7 @@
 // and their fixes apply after a restart.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -151,6 +152,36 @@ TEST(ReviewHistory, AStoredReviewsFixAppliesAfterARestartAndIsStillCheckedByCont
   const json applied = call(*restarted, "POST", "/apply-suggestion", apply);
   EXPECT_EQ(applied["success"], true) << applied.dump();
   EXPECT_EQ(fixture.repo.read("main.tf").find("0.0.0.0/0"), std::string::npos);
+}
+
+TEST(ReviewHistory, NoSecretOfTheChangeIsStoredInTheClear) {
+  // A rule with a fix on a line that also holds a token: the message masks
+  // it, and the fix (which must hold the line as it is) is not stored.
+  const std::string token = "ghp_u8jzPde0IgxLd6GncfBAepfJBd0Kh8oOOL8d";
+  GitFixture repo;
+  repo.write("README.md", "rules\n");
+  repo.commitAll("start");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("sg.tf", "resource \"aws_security_group_rule\" \"r\" {\n  type        = \"ingress\"\n  from_port   = 22\n"
+                      "  to_port     = 22\n  cidr_blocks = [\"0.0.0.0/0\"] # " + token + "\n}\n");
+  repo.commitAll("rule");
+  testing::TempDir state;
+  const auto api = serviceStoringIn(state / "reviews");
+  const json result = reviewFeature(*api, repo.top());
+  const json* open = suggestionAt(result, "sg.tf", 5);
+  ASSERT_NE(open, nullptr) << result.dump(2);
+
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(state.path())) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(testing::readWholeFile(entry.path()).find(token.substr(4)), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 1);
+  // This process still remembers the fix itself.
+  const json applied = call(*api, "POST", "/apply-suggestion",
+                            {{"repo_path", repo.top()}, {"file_path", "sg.tf"}, {"line_number", 5}, {"suggestion", (*open)["message"]}});
+  EXPECT_EQ(applied["success"], true) << applied.dump();
 }
 
 TEST(QueryString, DecodesTheParameterAsBrowsersEncodeIt) {
