@@ -127,6 +127,9 @@ void ReviewStore::save(const StoredReview& review) {
 }
 
 void ReviewStore::prune(int repositoryFolder, const std::string& repoPath) {
+  // Counting names is cheap; the files are read only when some must go.
+  const auto names = folderNames(repositoryFolder);
+  if (static_cast<std::size_t>(std::count_if(names.begin(), names.end(), isReviewFileName)) <= perRepository_) return;
   const auto stored = list(repoPath);
   for (std::size_t i = perRepository_; i < stored.size(); ++i) {
     const std::string name = stored[i].id + std::string(kSuffix);
