@@ -25,6 +25,7 @@ std::unique_ptr<const re2::RE2> compileCustomPattern(std::string_view pattern, s
 bool checkFixTemplate(const re2::RE2& pattern, std::string_view fix, std::string& problem) {
   std::string error;
   if (pattern.CheckRewriteString(re2::StringPiece(fix.data(), fix.size()), &error)) return true;
+  if (error.ends_with('.')) error.pop_back();
   problem = "cannot be filled from the pattern (" + error + ")";
   return false;
 }
