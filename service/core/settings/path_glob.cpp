@@ -1,6 +1,7 @@
 #include "service/core/settings/path_glob.hpp"
 
 #include <array>
+#include <utility>
 
 namespace kestrelwood::settings {
 namespace {
@@ -90,22 +91,38 @@ std::size_t readClass(const std::u32string& pattern, std::size_t at, CharClass& 
   return std::u32string::npos;
 }
 
-/// Adds `index` and what it reaches without consuming a character.
-void reach(const std::vector<Token>& tokens, std::vector<char>& seen, std::vector<std::size_t>& active,
-           std::size_t index) {
-  std::vector<std::size_t> pending = {index};
-  while (!pending.empty()) {
-    const auto at = pending.back();
-    pending.pop_back();
-    if (seen[at]) continue;
-    seen[at] = 1;
-    active.push_back(at);
-    if (at == tokens.size()) continue;
-    const auto kind = tokens[at].kind;
-    if (kind == Kind::Star || kind == Kind::AnyRun || kind == Kind::Optional) pending.push_back(at + 1);
-    if (kind == Kind::Optional) pending.push_back(tokens[at].skipTo);
+/// The positions of a pattern active at one point of the text.
+class ActiveSet {
+ public:
+  explicit ActiveSet(std::size_t positions) : seen_(positions, 0) {}
+
+  /// Adds `index` and what it reaches without consuming a character.
+  void reach(const std::vector<Token>& tokens, std::size_t index, std::vector<std::size_t>& pending) {
+    pending.assign(1, index);
+    while (!pending.empty()) {
+      const auto at = pending.back();
+      pending.pop_back();
+      if (seen_[at]) continue;
+      seen_[at] = 1;
+      active_.push_back(at);
+      if (at == tokens.size()) continue;
+      const auto kind = tokens[at].kind;
+      if (kind == Kind::Star || kind == Kind::AnyRun || kind == Kind::Optional) pending.push_back(at + 1);
+      if (kind == Kind::Optional) pending.push_back(tokens[at].skipTo);
+    }
   }
-}
+  void clear() {
+    for (const auto at : active_) seen_[at] = 0;
+    active_.clear();
+  }
+  bool has(std::size_t index) const { return seen_[index] != 0; }
+  bool empty() const { return active_.empty(); }
+  const std::vector<std::size_t>& positions() const { return active_; }
+
+ private:
+  std::vector<char> seen_;
+  std::vector<std::size_t> active_;
+};
 
 }  // namespace
 
@@ -184,13 +201,12 @@ std::optional<PathGlob> PathGlob::compile(std::string_view pattern, std::string&
 
 bool PathGlob::matchesText(const std::u32string& text) const {
   const std::size_t end = tokens_.size();
-  std::vector<char> seen(end + 1, 0), seenNext(end + 1, 0);
-  std::vector<std::size_t> active, next;
-  reach(tokens_, seen, active, 0);
+  ActiveSet current(end + 1), next(end + 1);
+  std::vector<std::size_t> pending;
+  current.reach(tokens_, 0, pending);
   for (const char32_t c : text) {
     next.clear();
-    std::fill(seenNext.begin(), seenNext.end(), 0);
-    for (const auto at : active) {
+    for (const auto at : current.positions()) {
       if (at == end) continue;
       const auto& token = tokens_[at];
       bool advance = false;
@@ -199,18 +215,17 @@ bool PathGlob::matchesText(const std::u32string& text) const {
         case Kind::AnyOne: advance = c != U'/'; break;
         case Kind::Class: advance = c != U'/' && classes_[token.classIndex].contains(c); break;
         case Kind::Star:
-          if (c != U'/') reach(tokens_, seenNext, next, at);
+          if (c != U'/') next.reach(tokens_, at, pending);
           break;
-        case Kind::AnyRun: reach(tokens_, seenNext, next, at); break;
+        case Kind::AnyRun: next.reach(tokens_, at, pending); break;
         case Kind::Optional: break;
       }
-      if (advance) reach(tokens_, seenNext, next, at + 1);
+      if (advance) next.reach(tokens_, at + 1, pending);
     }
     if (next.empty()) return false;
-    active.swap(next);
-    seen.swap(seenNext);
+    std::swap(current, next);
   }
-  return seen[end] != 0;
+  return current.has(end);
 }
 
 bool PathGlob::matchesEntry(std::string_view path, bool isFolder) const {

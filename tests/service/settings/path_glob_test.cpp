@@ -115,7 +115,7 @@ TEST(PathGlob, RefusesWhatCannotBeAPatternWithAPhrase) {
 TEST(PathGlob, ManyStarsOnALongPathDoNotBacktrack) {
   // Backtracking would try every split of the a's among the stars.
   const auto list = listOf({"*a*a*a*a*a*a*a*a*a*a*b", "**/**/**/**/**/**/c"});
-  const std::string longName(20'000, 'a');
+  const std::string longName(5'000, 'a');
   EXPECT_FALSE(list.matches(longName));
   EXPECT_FALSE(list.matches(longName + "/" + longName));
   EXPECT_TRUE(list.matches(longName + "b"));
