@@ -18,13 +18,7 @@ namespace {
 using kestrelwood::testing::GitFixture;
 
 testing::CommandResult runConfig(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  testing::CommandResult result;
-  result.status = runConfigCommand(args, out, err);
-  result.out = testing::readAll(out);
-  result.err = testing::readAll(err);
-  return result;
+  return testing::captureStreams([&](std::FILE* out, std::FILE* err) { return runConfigCommand(args, out, err); });
 }
 
 /// main: min_severity high; feature: its own settings and guidelines; the
