@@ -37,6 +37,7 @@ class CustomRuleEngine {
   /// Compiles every rule's pattern. The rules come from
   /// parseRepositorySettings, which refused the patterns RE2 does not
   /// accept; a rule whose pattern fails here all the same is left out.
+  /// Keeps pointers into `rules`, which must outlive the engine.
   explicit CustomRuleEngine(std::span<const CustomRule> rules);
 
   bool empty() const { return compiled_.empty(); }
