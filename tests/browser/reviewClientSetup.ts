@@ -28,14 +28,19 @@ export interface ReviewClientContext {
   startService(origins?: string[]): Promise<void>;
 }
 
-export function setupReviewClient(): ReviewClientContext {
+/** `jobs`: the fake is a service with review jobs and history. */
+export function setupReviewClient(options: { jobs?: boolean } = {}): ReviewClientContext {
   let harness: Harness | undefined;
   let service: FakeReviewService | undefined;
   const sessions: PageSession[] = [];
 
   beforeAll(async () => {
     harness = await startHarness();
-    service = await startFakeReviewService({ origins: [harness.pageOrigin], waitForPortMs: PORT_WAIT_MS });
+    service = await startFakeReviewService({
+      origins: [harness.pageOrigin],
+      waitForPortMs: PORT_WAIT_MS,
+      jobs: options.jobs ?? false,
+    });
   }, PORT_WAIT_MS + 60_000);
   beforeEach(() => service?.reset());
   afterEach(async () => {

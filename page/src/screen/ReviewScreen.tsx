@@ -173,7 +173,11 @@ export function ReviewScreen() {
         </div>
         {state.errorText !== '' && <div class="error-message">{state.errorText}</div>}
         {state.reviewResult !== null && (
-          <ResultsPanel result={state.reviewResult} onApply={(suggestion) => void operations.applySuggestion(suggestion)} />
+          <ResultsPanel
+            result={state.reviewResult}
+            onApply={(suggestion) => void operations.applySuggestion(suggestion)}
+            marksNew={state.serviceFeatures?.history === true}
+          />
         )}
         {state.recentReviews && state.recentReviews.length > 0 && (
           <RecentReviews
