@@ -4,7 +4,7 @@
 // result, and a suggestion new since the last review wears a "new" badge.
 import { describe, expect, it } from 'vitest';
 import type { JobStep } from '../fixtures/fake-review-service.mjs';
-import { openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
+import { expectFailedRun, openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
 
 const context = setupReviewClient({ jobs: true });
 
@@ -124,22 +124,13 @@ describe('a review run as a job', () => {
 
   it.each(failures)('%s shows the usual failure row', async (_case, steps, text) => {
     scriptService(steps);
-    const session = await openWithRepository(context);
-    const view = screen(session.page);
-    await view.runButton.click();
-    await expect.poll(() => view.errorLine.textContent()).toBe(text);
-    expect(await view.results.count()).toBe(0);
-    expect(await view.runButton.isEnabled()).toBe(true);
-    expect(session.consoleLines.filter((line) => line.startsWith('Review error:'))).toHaveLength(1);
+    await expectFailedRun(await openWithRepository(context), text);
   });
 
   it('a start refused with 400 reads as a refused review', async () => {
     scriptService([]);
     context.service.respond('POST /reviews', { status: 400, body: { error: 'not a review request' } });
-    const session = await openWithRepository(context);
-    const view = screen(session.page);
-    await view.runButton.click();
-    await expect.poll(() => view.errorLine.textContent()).toBe('Invalid Request: not a review request');
+    await expectFailedRun(await openWithRepository(context), 'Invalid Request: not a review request');
   });
 });
 

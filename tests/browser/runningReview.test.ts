@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FakeAnswer } from '../fixtures/fake-review-service.mjs';
-import { openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
+import { expectFailedRun, openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
 
 const context = setupReviewClient();
 const RESULT = { summary: 'Two findings', suggestions: [] };
@@ -102,13 +102,7 @@ describe('running a review', () => {
     scriptRepository(context.service);
     context.service.respond('/review', answer);
     const session = await openWithRepository(context);
-    const view = screen(session.page);
-
-    await view.runButton.click();
-    await expect.poll(() => view.errorLine.textContent()).toBe(text);
-    expect(await view.results.count()).toBe(0);
-    expect(await view.runButton.isEnabled()).toBe(true);
-    expect(session.consoleLines.filter((line) => line.startsWith('Review error:'))).toHaveLength(1);
+    await expectFailedRun(session, text);
   });
 
   it('a service stopped before the review reads as a connection failure', async () => {

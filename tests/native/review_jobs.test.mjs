@@ -14,11 +14,9 @@ import {
   sendKeys,
   startDisplay,
   startShell,
-  typeText,
-  waitForNoWindow,
   waitForWindow,
 } from './desktop.mjs';
-import { OBSERVER, clickBox, clickOn, latestScreen, screenWhere } from './screen_driver.mjs';
+import { OBSERVER, clickOn, latestScreen, pickRepository, screenWhere } from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
 
@@ -70,12 +68,7 @@ test('a job shows its step and elapsed time, and Cancel stops it', async () => {
     const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
     let screen = await screenWhere(shell, 'the provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
 
-    await clickBox(desktop.env, windowId, screen, screen.selectRepository);
-    const dialog = await waitForWindow(desktop.env, 'Select Git Repository');
-    await sendKeys(desktop.env, dialog, 'ctrl+l');
-    await typeText(desktop.env, dialog, repo.dir);
-    await sendKeys(desktop.env, dialog, 'Return');
-    await waitForNoWindow(desktop.env, 'Select Git Repository');
+    await pickRepository(desktop.env, windowId, screen, repo.dir);
 
     screen = await screenWhere(shell, 'the recent reviews', (s) => s.runButton && s.recentReviews.length === 1);
     assert.match(screen.recentReviews[0], /main → feature/);

@@ -1,6 +1,7 @@
 // Guards for the stored reviews of a repository. A row without an id cannot
 // be opened again and is dropped; every other field that is missing or of
 // the wrong type reads as empty (counts as 0), so a strange row still draws.
+import { countField, isRecord, textField } from './bodyFields';
 
 export interface SeverityCounts {
   high: number;
@@ -18,25 +19,17 @@ export interface RecentReview {
   counts: SeverityCounts;
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
-const text = (value: unknown): string => (typeof value === 'string' ? value : '');
-const count = (value: unknown): number =>
-  typeof value === 'number' && Number.isInteger(value) && value >= 0 ? value : 0;
-
 function readRow(entry: unknown): RecentReview | null {
   if (!isRecord(entry) || typeof entry.id !== 'string' || entry.id === '') return null;
   const counts = isRecord(entry.counts) ? entry.counts : {};
   return {
     id: entry.id,
-    startedAt: text(entry.started_at),
-    baseBranch: text(entry.base_branch),
-    targetBranch: text(entry.target_branch),
-    provider: text(entry.provider),
-    summary: text(entry.summary),
-    counts: { high: count(counts.high), medium: count(counts.medium), low: count(counts.low) },
+    startedAt: textField(entry.started_at),
+    baseBranch: textField(entry.base_branch),
+    targetBranch: textField(entry.target_branch),
+    provider: textField(entry.provider),
+    summary: textField(entry.summary),
+    counts: { high: countField(counts.high), medium: countField(counts.medium), low: countField(counts.low) },
   };
 }
 

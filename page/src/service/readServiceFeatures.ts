@@ -1,6 +1,7 @@
 // What a review service offers beyond the endpoints every service has, as
 // its /health body lists it. A service that lists nothing, or a body of any
 // other shape, offers nothing more, and the page keeps to the plain roads.
+import { isRecord } from './bodyFields';
 
 export interface ServiceFeatures {
   /** Review jobs: POST /reviews, their event stream and DELETE. */
@@ -12,8 +13,8 @@ export interface ServiceFeatures {
 export const NO_FEATURES: ServiceFeatures = { jobs: false, history: false };
 
 export function readServiceFeatures(body: unknown): ServiceFeatures {
-  if (typeof body !== 'object' || body === null || Array.isArray(body)) return NO_FEATURES;
-  const list = (body as Record<string, unknown>).features;
+  if (!isRecord(body)) return NO_FEATURES;
+  const list = body.features;
   if (!Array.isArray(list)) return NO_FEATURES;
   return { jobs: list.includes('jobs'), history: list.includes('history') };
 }
