@@ -9,19 +9,39 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, afterEach, describe, expect, it } from 'vitest';
-import { startOllamaStandin } from '../fixtures/ollama-standin.mjs';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { startOllamaStandin, type OllamaStandin } from '../fixtures/ollama-standin.mjs';
 import { startReviewServiceProcess, type ReviewServiceProcess } from '../fixtures/review-service-process.mjs';
 import { makeReviewRepository } from '../fixtures/review-repository.mjs';
-import { startHarness, type PageSession } from './harness';
+import { startHarness, type Harness, type PageSession } from './harness';
 import { screen } from './reviewClientSetup';
 
 const MODEL_TIME_MS = 10_000;
 const REVIEW_WAIT = { timeout: 60_000, interval: 200 };
 
-const stateHome = mkdtempSync(join(tmpdir(), 'kw-review-state-'));
-const model = await startOllamaStandin({ answerAfterMs: MODEL_TIME_MS });
-const harness = await startHarness();
+/** Asks a service started for the purpose whether it lists jobs and history, and stops it again. */
+async function serviceListsJobs(): Promise<boolean> {
+  const probe = await startReviewServiceProcess({ waitForPortMs: 540_000 });
+  try {
+    const health: unknown = await fetch('http://127.0.0.1:3030/health').then((response) => response.json());
+    const features = (health as { features?: unknown }).features;
+    return Array.isArray(features) && features.includes('jobs') && features.includes('history');
+  } finally {
+    await probe.stop();
+  }
+}
+const serviceHasJobs = await serviceListsJobs();
+
+let stateHome: string;
+let model: OllamaStandin;
+let harness: Harness;
+let service: ReviewServiceProcess;
+let repo: ReturnType<typeof makeReviewRepository>;
+const sessions: PageSession[] = [];
+/** The summary of the first review, to know it again when it is reopened. */
+let firstSummary = '';
+
+/** The service keeps its stored reviews in `stateHome`, across restarts. */
 const startService = () =>
   startReviewServiceProcess({
     origins: [harness.pageOrigin],
@@ -29,26 +49,6 @@ const startService = () =>
     settings: { ollama: { url: model.url } },
     env: { XDG_STATE_HOME: stateHome },
   });
-let service: ReviewServiceProcess = await startService();
-const health: unknown = await fetch('http://127.0.0.1:3030/health').then((response) => response.json());
-const features = (health as { features?: unknown }).features;
-const serviceHasJobs = Array.isArray(features) && features.includes('jobs') && features.includes('history');
-
-const repo = makeReviewRepository();
-const sessions: PageSession[] = [];
-/** The summary of the first review, to know it again when it is reopened. */
-let firstSummary = '';
-
-afterEach(async () => {
-  for (const session of sessions.splice(0)) await session.close();
-});
-afterAll(async () => {
-  await service.stop();
-  await harness.close();
-  await model.close();
-  rmSync(stateHome, { recursive: true, force: true });
-  rmSync(repo.dir, { recursive: true, force: true });
-});
 
 /** A finding the stand-in model reports on a line the feature branch added. */
 const finding = (file: string, line: number, title: string) => ({
@@ -81,6 +81,24 @@ const seconds = (text: string | null) => {
 };
 
 describe.skipIf(!serviceHasJobs)('the page against the real review service with jobs', () => {
+  beforeAll(async () => {
+    stateHome = mkdtempSync(join(tmpdir(), 'kw-review-state-'));
+    repo = makeReviewRepository();
+    model = await startOllamaStandin({ answerAfterMs: MODEL_TIME_MS });
+    harness = await startHarness();
+    service = await startService();
+  }, 600_000);
+  afterEach(async () => {
+    for (const session of sessions.splice(0)) await session.close();
+  });
+  afterAll(async () => {
+    await service?.stop();
+    await harness?.close();
+    await model?.close();
+    rmSync(stateHome, { recursive: true, force: true });
+    rmSync(repo.dir, { recursive: true, force: true });
+  });
+
   it('shows the step and elapsed time while the model takes ten seconds; Cancel ends the model call', async () => {
     model.answerWith({ summary: 'One thing to look at', findings: [VAGUE_TASK] });
     const session = await openWithOllama();
