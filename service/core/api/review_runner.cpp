@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "service/core/api/review_history.hpp"
 #include "service/core/api/review_summary.hpp"
 #include "service/core/repository/change_loader.hpp"
 #include "service/core/review/project_template.hpp"
@@ -42,7 +43,8 @@ repository::ChangeLimits reviewLimits() {
   return limits;
 }
 
-ReviewOutcome ReviewRunner::run(const ReviewRequest& request) {
+ReviewOutcome ReviewRunner::run(const ReviewRequest& request, const std::string& reviewId) {
+  const auto startedAt = history::reviewStartTime();
   // The request's own choices are checked before the repository is read.
   review::Provider& provider = providers_.choose(request.aiProvider);
   const auto asked = askedTemplates(request);
@@ -65,6 +67,7 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request) {
     outcome.suggestions.push_back(std::move(suggestion));
   }
   outcome.summary = summarizeReview({changes, templates, detected, provider.name(), result.findings, result.notes});
+  if (history_) history_->record({reviewId, startedAt, changes, provider.type(), result.findings}, outcome);
   return outcome;
 }
 

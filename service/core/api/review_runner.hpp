@@ -2,7 +2,8 @@
 // One review from request to result: the change (libgit2), the templates
 // (asked or detected), the chosen provider's findings in a stable order,
 // each finding turned into the page's suggestion, its fix remembered for an
-// apply, and the summary.
+// apply, and the summary; with a history, the review is compared with the
+// last one of the same branches and stored.
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,29 +27,40 @@ struct Suggestion {
   std::string title;
   std::string explanation;
   std::string recommendation;
+  // Whether the last stored review of the same branches lacked it; unset
+  // without a history.
+  std::optional<bool> isNew = std::nullopt;
 };
 
 struct ReviewOutcome {
   std::string summary;
   std::vector<Suggestion> suggestions;
+  std::string id = {};  // the id it was stored under; empty without a history
 };
 
 /// What a review loads of a change: every file's hunks, and the whole text
 /// only of the files some reviewer reads whole (review::isReadWhole).
 repository::ChangeLimits reviewLimits();
 
+class ReviewHistory;
+
 /// Thread: `run` may be called from several request threads at once.
 class ReviewRunner {
  public:
-  ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes) : providers_(providers), fixes_(fixes) {}
+  /// `history` null: no review is stored or compared (a pipeline's check).
+  ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes, ReviewHistory* history = nullptr)
+      : providers_(providers), fixes_(fixes), history_(history) {}
 
   /// Throws ReviewError: BadRequest for a request that cannot be reviewed,
-  /// ProviderFailure when the provider fails.
-  ReviewOutcome run(const ReviewRequest& request);
+  /// ProviderFailure when the provider fails. A finished review is stored
+  /// under `reviewId` (a job's id, made by history::newReviewId), or under
+  /// a new id when it is empty; the outcome's `id` says which.
+  ReviewOutcome run(const ReviewRequest& request, const std::string& reviewId = {});
 
  private:
   const ProviderRegistry& providers_;
   apply::FixRegistry& fixes_;
+  ReviewHistory* history_;
 };
 
 }  // namespace kestrelwood::api

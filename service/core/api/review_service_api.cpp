@@ -4,8 +4,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "service/core/api/history_endpoints.hpp"
 #include "service/core/api/provider_registry.hpp"
+#include "service/core/api/query_string.hpp"
 #include "service/core/api/records.hpp"
+#include "service/core/api/result_record.hpp"
+#include "service/core/api/review_history.hpp"
 #include "service/core/api/review_runner.hpp"
 #include "service/core/apply/apply_suggestion.hpp"
 #include "service/core/apply/fix_registry.hpp"
@@ -23,10 +27,15 @@ json errorBody(const std::string& sentence) { return json{{"error", sentence}}; 
 
 class ReviewServiceApi final : public ServiceApi {
  public:
-  ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers, std::vector<std::string> autoOrder)
-      : providers_(std::move(providers), std::move(autoOrder)), runner_(providers_, fixes_) {}
+  ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers, std::vector<std::string> autoOrder,
+                   std::unique_ptr<history::ReviewStore> store)
+      : providers_(std::move(providers), std::move(autoOrder)),
+        history_(std::move(store)),
+        runner_(providers_, fixes_, &history_) {}
 
-  ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) override {
+  ApiResponse handle(const std::string& method, const std::string& target, const std::string& body) override {
+    const auto [path, query] = splitTarget(target);
+    if (auto answer = answerHistoryRequest(history_.store(), method, path, query)) return *answer;
     const auto route = routes().find(path);
     if (route == routes().end()) return {404, errorBody("Not found")};
     if (route->second.method != method) return {405, errorBody("Method not allowed: use " + route->second.method + ".")};
@@ -62,7 +71,9 @@ class ReviewServiceApi final : public ServiceApi {
   }
 
   json health(const std::string&) {
-    return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}};
+    json features = json::array();
+    if (history_.store()) features.push_back("history");
+    return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}, {"features", features}};
   }
 
   json providers(const std::string&) {
@@ -87,21 +98,11 @@ class ReviewServiceApi final : public ServiceApi {
     return list;
   }
 
-  json review(const std::string& body) {
-    const auto outcome = runner_.run(readReviewRequest(body));
-    json suggestions = json::array();
-    for (const auto& s : outcome.suggestions) {
-      json entry = {{"severity", s.severity}, {"category", s.category}};
-      if (!s.file.empty()) entry["file"] = s.file;
-      if (s.line > 0) entry["line"] = s.line;
-      entry["message"] = s.message;
-      suggestions.push_back(std::move(entry));
-    }
-    return {{"summary", outcome.summary}, {"suggestions", suggestions}};
-  }
+  json review(const std::string& body) { return reviewResultRecord(runner_.run(readReviewRequest(body))); }
 
   json applySuggestion(const std::string& body) {
     const auto request = readApplySuggestionRequest(body);
+    history_.restoreFixes(request.repoPath, fixes_);  // a stored review's fixes, after a restart
     const auto outcome =
         apply::applySuggestion({request.repoPath, request.filePath, request.lineNumber, request.suggestion}, fixes_);
     return {{"success", outcome.success}, {"message", outcome.message}};
@@ -109,14 +110,16 @@ class ReviewServiceApi final : public ServiceApi {
 
   ProviderRegistry providers_;
   apply::FixRegistry fixes_;
+  ReviewHistory history_;
   ReviewRunner runner_;
 };
 
 }  // namespace
 
 std::unique_ptr<ServiceApi> makeReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers,
-                                                 std::vector<std::string> autoOrder) {
-  return std::make_unique<ReviewServiceApi>(std::move(providers), std::move(autoOrder));
+                                                 std::vector<std::string> autoOrder, const std::string& reviewsFolder) {
+  auto store = reviewsFolder.empty() ? nullptr : std::make_unique<history::ReviewStore>(reviewsFolder);
+  return std::make_unique<ReviewServiceApi>(std::move(providers), std::move(autoOrder), std::move(store));
 }
 
 std::unique_ptr<ServiceApi> makeReviewServiceApi() {

@@ -15,10 +15,11 @@ struct ApiResponse {
 class ServiceApi {
  public:
   virtual ~ServiceApi() = default;
-  /// `method` is "GET" or "POST", `path` the request path without query
-  /// ("/review"), `body` the request body text (empty for a GET). An unknown
-  /// path answers 404, a known path with the wrong method 405.
-  virtual ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) = 0;
+  /// `method` is "GET" or "POST", `target` the request path ("/review"),
+  /// followed by '?' and the query as sent (percent-escapes kept) when the
+  /// request has one; `body` the request body text (empty for a GET). An
+  /// unknown path answers 404, a known path with the wrong method 405.
+  virtual ApiResponse handle(const std::string& method, const std::string& target, const std::string& body) = 0;
 };
 
 }  // namespace kestrelwood::api
