@@ -1,11 +1,12 @@
-// The built page in Chromium against the real review service with jobs and
-// history, with a stand-in Ollama on loopback that takes ten seconds per
-// answer: the step and the elapsed time while the model thinks, Cancel
-// ending the model call, the recent reviews after the service restarts, and
-// the "new" badge on the second review of the same branches.
+// The built page in Chromium against the real review service with history
+// and jobs, with a stand-in Ollama on loopback that takes ten seconds per
+// answer: the recent reviews after the service restarts and the "new" badge
+// on the second review of the same branches (history); the step and the
+// elapsed time while the model thinks, and Cancel ending the model call
+// (jobs).
 //
-// The service says at start whether it has jobs; one without them skips
-// these tests (its plain road is what realReviewService.test.ts covers).
+// The service says at start which of the two it has; the tests of a feature
+// it lacks are skipped (its plain road is what realReviewService.test.ts covers).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -19,18 +20,20 @@ import { screen } from './reviewClientSetup';
 const MODEL_TIME_MS = 10_000;
 const REVIEW_WAIT = { timeout: 60_000, interval: 200 };
 
-/** Asks a service started for the purpose whether it lists jobs and history, and stops it again. */
-async function serviceListsJobs(): Promise<boolean> {
+/** The features a service started for the purpose lists in /health; it is stopped again. */
+async function serviceFeatures(): Promise<unknown[]> {
   const probe = await startReviewServiceProcess({ waitForPortMs: 540_000 });
   try {
     const health: unknown = await fetch('http://127.0.0.1:3030/health').then((response) => response.json());
     const features = (health as { features?: unknown }).features;
-    return Array.isArray(features) && features.includes('jobs') && features.includes('history');
+    return Array.isArray(features) ? features : [];
   } finally {
     await probe.stop();
   }
 }
-const serviceHasJobs = await serviceListsJobs();
+const features = await serviceFeatures();
+const serviceHasHistory = features.includes('history');
+const serviceHasJobs = features.includes('jobs');
 
 let stateHome: string;
 let model: OllamaStandin;
@@ -38,8 +41,6 @@ let harness: Harness;
 let service: ReviewServiceProcess;
 let repo: ReturnType<typeof makeReviewRepository>;
 const sessions: PageSession[] = [];
-/** The summary of the first review, to know it again when it is reopened. */
-let firstSummary = '';
 
 /** The service keeps its stored reviews in `stateHome`, across restarts. */
 const startService = () =>
@@ -80,7 +81,7 @@ const seconds = (text: string | null) => {
   return minutes! * 60 + secs!;
 };
 
-describe.skipIf(!serviceHasJobs)('the page against the real review service with jobs', () => {
+describe.skipIf(!serviceHasHistory && !serviceHasJobs)('the page against the real review service', () => {
   beforeAll(async () => {
     stateHome = mkdtempSync(join(tmpdir(), 'kw-review-state-'));
     repo = makeReviewRepository();
@@ -99,45 +100,24 @@ describe.skipIf(!serviceHasJobs)('the page against the real review service with 
     rmSync(repo.dir, { recursive: true, force: true });
   });
 
-  it('shows the step and elapsed time while the model takes ten seconds; Cancel ends the model call', async () => {
+  it.skipIf(!serviceHasHistory)('lists a review after a restart and marks what the second review found new', async () => {
     model.answerWith({ summary: 'One thing to look at', findings: [VAGUE_TASK] });
-    const session = await openWithOllama();
-    const view = screen(session.page);
-    const stage = session.page.locator('.progress-stage');
-    const elapsed = session.page.locator('.progress-elapsed');
-
+    let session = await openWithOllama();
+    let view = screen(session.page);
     await view.runButton.click();
-    await stage.waitFor();
-    await expect.poll(() => model.calls().length, REVIEW_WAIT).toBe(1);
-    await expect.poll(async () => seconds(await elapsed.textContent()), REVIEW_WAIT).toBeGreaterThanOrEqual(3);
-    expect((await stage.textContent())?.trim()).not.toBe('');
-    expect(await view.runButton.textContent()).toBe('🔄Analyzing with ollama...');
-
     await view.results.waitFor(REVIEW_WAIT);
     expect(await session.page.locator('.review-item').filter({ hasText: VAGUE_TASK.title }).count()).toBe(1);
-    firstSummary = (await session.page.locator('.summary').textContent()) ?? '';
-    const rows = session.page.locator('.recent-review');
+    const firstSummary = (await session.page.locator('.summary').textContent()) ?? '';
+    let rows = session.page.locator('.recent-review');
     await expect.poll(() => rows.count(), REVIEW_WAIT).toBe(1);
     expect(await rows.first().textContent()).toContain('main → feature');
 
-    // A second run, stopped while the model thinks.
-    await view.runButton.click();
-    await expect.poll(() => model.calls().length, REVIEW_WAIT).toBe(2);
-    await session.page.getByRole('button', { name: 'Cancel' }).click();
-    await expect.poll(() => view.errorLine.textContent()).toBe('The review was cancelled.');
-    await expect.poll(() => model.calls()[1]!.abandoned, REVIEW_WAIT).toBe(true);
-    expect(model.calls()[1]!.answered).toBe(false);
-    expect(session.pageErrors).toEqual([]);
-  });
-
-  it('lists the stored review after a restart and marks what the second review found new', async () => {
     await service.stop();
     service = await startService();
     model.answerWith({ summary: 'Two things to look at', findings: [VAGUE_TASK, SSH_PORT] });
-    const session = await openWithOllama();
-    const view = screen(session.page);
-    const rows = session.page.locator('.recent-review');
-    // The cancelled run left nothing behind.
+    session = await openWithOllama();
+    view = screen(session.page);
+    rows = session.page.locator('.recent-review');
     await expect.poll(() => rows.count(), REVIEW_WAIT).toBe(1);
 
     await view.runButton.click();
@@ -150,6 +130,35 @@ describe.skipIf(!serviceHasJobs)('the page against the real review service with 
     await rows.nth(1).click();
     await expect.poll(() => session.page.locator('.summary').textContent(), REVIEW_WAIT).toBe(firstSummary);
     expect(await card(SSH_PORT.title).count()).toBe(0);
+    expect(session.pageErrors).toEqual([]);
+  });
+
+  it.skipIf(!serviceHasJobs)('shows the step and elapsed time while the model takes ten seconds; Cancel ends the model call', async () => {
+    model.answerWith({ summary: 'One thing to look at', findings: [VAGUE_TASK] });
+    const session = await openWithOllama();
+    const view = screen(session.page);
+    const stage = session.page.locator('.progress-stage');
+    const elapsed = session.page.locator('.progress-elapsed');
+    const calls = model.calls().length;
+    const storedReviews = async () => {
+      const listing = await fetch(`http://127.0.0.1:3030/reviews?repo_path=${encodeURIComponent(repo.dir)}`);
+      return ((await listing.json()) as { reviews: unknown[] }).reviews.length;
+    };
+    const stored = serviceHasHistory ? await storedReviews() : 0;
+
+    await view.runButton.click();
+    await stage.waitFor();
+    await expect.poll(() => model.calls().length, REVIEW_WAIT).toBe(calls + 1);
+    await expect.poll(async () => seconds(await elapsed.textContent()), REVIEW_WAIT).toBeGreaterThanOrEqual(3);
+    expect((await stage.textContent())?.trim()).not.toBe('');
+    expect(await view.runButton.textContent()).toBe('🔄Analyzing with ollama...');
+
+    await session.page.getByRole('button', { name: 'Cancel' }).click();
+    await expect.poll(() => view.errorLine.textContent()).toBe('The review was cancelled.');
+    await expect.poll(() => model.calls()[calls]!.abandoned, REVIEW_WAIT).toBe(true);
+    expect(model.calls()[calls]!.answered).toBe(false);
+    // Nothing of a cancelled review is kept.
+    if (serviceHasHistory) expect(await storedReviews()).toBe(stored);
     expect(session.pageErrors).toEqual([]);
   });
 });
