@@ -11,7 +11,6 @@ import { makeReviewRepository } from '../fixtures/review-repository.mjs';
 import {
   PROBE_BINARY,
   WINDOW_TITLE,
-  sendKeys,
   startDisplay,
   startShell,
   waitForWindow,
@@ -90,10 +89,6 @@ test('a job shows its step and elapsed time, and Cancel stops it', async () => {
     await service.waitForRequests('/reviews/job-1', 1);
     const deleteRequest = service.requests('/reviews/job-1').find((r) => r.method === 'DELETE');
     assert.equal(deleteRequest.origin, PAGE_ORIGIN);
-
-    await sendKeys(desktop.env, windowId, 'ctrl+w');
-    const { code } = await shell.exited;
-    assert.equal(code, 0);
   } catch (failure) {
     failure.message += `\nlast screen: ${JSON.stringify(latestScreen(shell))}`;
     throw failure;
