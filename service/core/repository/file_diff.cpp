@@ -72,6 +72,9 @@ bool FileDiffer::compare(DiffSide before, DiffSide after, const char* driverPath
   hunkLines_.clear();
   texts_.clear();
   sizes_.clear();
+  // Without a driver to apply, the path given is empty: libgit2 would
+  // otherwise look up the attributes of a stand-in name for every file.
+  if (!driverPath) driverPath = "";
   int status = 0;
   if (after.bytes) {
     status = git_diff_blob_to_buffer(before.blob, driverPath, after.bytes->data(), after.bytes->size(), driverPath,
