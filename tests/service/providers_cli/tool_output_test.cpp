@@ -244,33 +244,35 @@ TEST(SignInChecks, ClaudeTrustsTheExitStatusAndAFalseLoggedIn) {
   EXPECT_FALSE(status(1, ""));
 }
 
-TEST(SignInChecks, GeminiReadsItsSettingsThenTheEnvironment) {
+TEST(SignInChecks, GeminiTakesTheMethodOfItsSettingsThenOfTheEnvironment) {
   struct Case {
     std::optional<std::string> settings;
     std::map<std::string, std::string> variables;
-    bool signedIn;
+    std::string method;
   };
   const Case cases[] = {
-      {R"({"security":{"auth":{"selectedType":"oauth-personal"}}})", {}, true},
-      {"// written by gemini\n{\"security\": {\"auth\": {\"selectedType\": \"gemini-api-key\"}}}", {}, true},
-      {R"({"selectedAuthType":"oauth-personal"})", {}, true},
-      {R"({"security":{"auth":{"selectedType":""}}})", {}, false},
-      {R"({"security":{"auth":"oauth-personal"}})", {}, false},
-      {"not json", {}, false},
-      {std::nullopt, {}, false},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "true"}}, true},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "1"}}, false},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}}, true},
-      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}}, true},
-      {R"({"theme":"dark"})", {{"GEMINI_API_KEY", "k-123"}}, true},
-      {std::nullopt, {{"GEMINI_API_KEY", ""}}, false},
+      {R"({"security":{"auth":{"selectedType":"oauth-personal"}}})", {{"GEMINI_API_KEY", "k"}}, "oauth-personal"},
+      {"// written by gemini\n{\"security\": {\"auth\": {\"selectedType\": \"gemini-api-key\"}}}", {}, "gemini-api-key"},
+      {R"({"selectedAuthType":"oauth-personal"})", {}, "oauth-personal"},
+      {R"({"security":{"auth":{"selectedType":""}}})", {}, ""},
+      {R"({"security":{"auth":"oauth-personal"}})", {}, ""},
+      {"not json", {}, ""},
+      {std::nullopt, {}, ""},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "true"}, {"GEMINI_API_KEY", "k"}}, "oauth-personal"},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "1"}}, ""},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}}, "vertex-ai"},
+      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}}, "gateway"},
+      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}, {"GEMINI_API_KEY", "k"}}, "gemini-api-key"},
+      {R"({"theme":"dark"})", {{"GEMINI_API_KEY", "k-123"}}, "gemini-api-key"},
+      {std::nullopt, {{"GEMINI_API_KEY", ""}}, ""},
+      {std::nullopt, {{"GEMINI_CLI_USE_COMPUTE_ADC", "true"}}, "compute-default-credentials"},
   };
   for (const auto& c : cases) {
     const auto variable = [&](const char* name) -> const char* {
       const auto found = c.variables.find(name);
       return found == c.variables.end() ? nullptr : found->second.c_str();
     };
-    EXPECT_EQ(geminiSignedIn(c.settings, variable), c.signedIn)
+    EXPECT_EQ(geminiAuthMethod(c.settings, variable), c.method)
         << c.settings.value_or("(no file)") << " " << (c.variables.empty() ? "" : c.variables.begin()->first);
   }
 }
