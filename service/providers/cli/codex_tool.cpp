@@ -115,6 +115,16 @@ std::string describeCodexEvent(const nlohmann::json& event, std::size_t& answerC
   return {};
 }
 
+/// codex retries a refused key for a quarter of a minute (first over its
+/// WebSocket, then over HTTPS): its first "401 Unauthorized" ends the run.
+bool refusedKeyEvent(const nlohmann::json& event) {
+  const std::string type = stringMember(event, "type");
+  if (type != "error" && type != "turn.failed") return false;
+  std::string message = stringMember(event, "message");
+  if (const auto error = event.find("error"); error != event.end()) message += stringMember(*error, "message");
+  return containsWord(message, "401 unauthorized");
+}
+
 /// Whether codex's settings name a model server of their own: a top-level
 /// `openai_base_url` (before the first table).
 bool namesOwnBaseUrl(const std::string& settings) {
@@ -182,7 +192,8 @@ Availability probeCodex() {
 std::unique_ptr<ModelClient> makeCodexClient(const ServiceSettings& settings) {
   const std::string model = settings.codex.model;
   return makeToolClient([model] {
-    return ToolCommand{kProgram, codexArguments(model), readCodexOutput, prepareCodex, describeCodexEvent};
+    return ToolCommand{kProgram,     codexArguments(model), readCodexOutput, prepareCodex, describeCodexEvent,
+                       refusedKeyEvent};
   });
 }
 

@@ -57,8 +57,9 @@ std::optional<std::string> settingsText() {
 /// gemini runs with a home of its own (GEMINI_CLI_HOME) in the scratch
 /// folder: its session files, project list and history go there and are
 /// removed with it. Its settings there hold only the sign-in method (the
-/// one the probe chose) and what turns its usage statistics, telemetry and
-/// update checks off; a cached Google sign-in is lent to it.
+/// one the probe chose), a short retry, and what turns its usage
+/// statistics, telemetry and update checks off; a cached Google sign-in is
+/// lent to it.
 ToolRunSetup prepareGemini(const ToolFolders& folders) {
   const std::string folder = folders.home + "/.gemini";
   std::error_code error;
@@ -67,7 +68,8 @@ ToolRunSetup prepareGemini(const ToolFolders& folders) {
   nlohmann::json settings = {
       {"privacy", {{"usageStatisticsEnabled", false}}},
       {"telemetry", {{"enabled", false}}},
-      {"general", {{"enableAutoUpdate", false}, {"enableAutoUpdateNotification", false}}},
+      // Three attempts, not ten: a refused key is reported within seconds.
+      {"general", {{"enableAutoUpdate", false}, {"enableAutoUpdateNotification", false}, {"maxAttempts", 3}}},
   };
   const std::string method = geminiAuthMethod(settingsText(), environmentVariable);
   if (!method.empty()) settings["security"]["auth"]["selectedType"] = method;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -113,8 +114,9 @@ bool quotesChange(std::string_view excerpt, std::string_view change) {
 /// at once; the same kind (a growing character count) at most once a second.
 class ActivityReporter {
  public:
-  ActivityReporter(const std::function<void(const std::string&)>& activity, const ActivityDescriber& describe)
-      : activity_(activity), describe_(describe) {}
+  ActivityReporter(const std::function<void(const std::string&)>& activity, const ActivityDescriber& describe,
+                   const HopelessEvent& hopeless, std::stop_source& giveUp)
+      : activity_(activity), describe_(describe), hopeless_(hopeless), giveUp_(giveUp) {}
 
   void take(std::string_view piece) {
     pending_.append(piece);
@@ -152,6 +154,8 @@ class ActivityReporter {
     if (first == std::string_view::npos || line[first] != '{') return;
     const auto event = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
     if (!event.is_object()) return;
+    if (hopeless_ && hopeless_(event)) giveUp_.request_stop();
+    if (!describe_) return;
     const std::string detail = describe_(event, answerCharacters_);
     const auto kind = detail.substr(0, detail.find(','));
     report(detail, kind != last_.substr(0, last_.find(',')));
@@ -159,6 +163,8 @@ class ActivityReporter {
 
   const std::function<void(const std::string&)>& activity_;
   const ActivityDescriber& describe_;
+  const HopelessEvent& hopeless_;
+  std::stop_source& giveUp_;
   std::string pending_, last_, held_;
   Clock::time_point lastAt_{};
   std::size_t answerCharacters_ = 0;
@@ -211,9 +217,16 @@ std::string runToolForAnswer(const ToolCommand& command, const ModelRequest& req
   child.environmentChanges.insert(child.environmentChanges.end(), setup.environment.begin(), setup.environment.end());
   child.deadline = request.deadline;
   child.outputLimit = kToolOutputLimit;
-  child.stop = request.stop;
-  ActivityReporter reporter(request.activity, command.describe);
-  if (command.describe) child.onStandardOutput = [&](std::string_view piece) { reporter.take(piece); };
+  // The run ends on the review's stop request, or when its own stream
+  // says waiting longer is pointless.
+  std::stop_source giveUp;
+  const auto forwardStop = [&giveUp] { giveUp.request_stop(); };
+  std::stop_callback<decltype(forwardStop)> onReviewStop(request.stop, forwardStop);
+  child.stop = giveUp.get_token();
+  ActivityReporter reporter(request.activity, command.describe, command.hopeless, giveUp);
+  if (command.describe || command.hopeless) {
+    child.onStandardOutput = [&](std::string_view piece) { reporter.take(piece); };
+  }
 
   ChildProcessResult run;
   try {
@@ -224,9 +237,11 @@ std::string runToolForAnswer(const ToolCommand& command, const ModelRequest& req
     failTool(program + " could not be started (" + error.code().message() + "): check the program at " + *executable +
              ".");
   }
-  if (run.cancelled) throw review::cancelled();
+  if (run.cancelled && request.stop.stop_requested()) throw review::cancelled();
   if (run.timedOut) failTool(program + " did not answer within " + secondsText(request.deadline - start) + ".");
-  if (run.signal != 0) failTool(program + " was ended by signal " + signalName(run.signal) + " before it answered.");
+  if (run.signal != 0 && !run.cancelled) {
+    failTool(program + " was ended by signal " + signalName(run.signal) + " before it answered.");
+  }
   return command.read(run, request.content);
 }
 

@@ -61,12 +61,18 @@ using ToolPreparer = std::function<ToolRunSetup(const ToolFolders& folders)>;
 /// answer text streamed so far across the run's lines.
 using ActivityDescriber = std::function<std::string(const nlohmann::json& event, std::size_t& answerCharacters)>;
 
+/// Whether a streamed event says the run cannot succeed any more (a
+/// refused key the tool would only retry): the run is then ended and its
+/// output so far read as usual.
+using HopelessEvent = std::function<bool(const nlohmann::json& event)>;
+
 struct ToolCommand {
   std::string program;                 // "claude": looked up on PATH, and named in every sentence
   std::vector<std::string> arguments;  // after the program name; never the prompt itself
   ToolReader read;
   ToolPreparer prepare = {};       // none: only TMPDIR and NO_COLOR are set
   ActivityDescriber describe = {};  // none: the tool does not stream events
+  HopelessEvent hopeless = {};      // none: the tool's own end is awaited
 };
 
 /// Runs `command` once with request.instructions and request.content on

@@ -551,6 +551,14 @@ TEST(LentSignIn, ARefreshedSignInIsCarriedBackUnlessTheOriginalChanged) {
   EXPECT_FALSE(std::filesystem::exists(scratch / "missing.json"));
 }
 
+TEST_F(CodexTool, ARefusedKeyEndsTheRunAtOnceInsteadOfRetrying) {
+  mode("refused");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(*makeCodexClient(ServiceSettings{}), request()),
+            "codex's sign-in was refused (status 401): run `codex login` in a terminal to sign in again.");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);  // the stand-in would retry for a minute
+}
+
 TEST_F(CodexTool, AnApiKeyInTheEnvironmentCountsAsSignedIn) {
   // `codex login status` does not look at CODEX_API_KEY, but exec uses it.
   signOut();

@@ -60,6 +60,27 @@ TEST(ClaudeOutput, ReadsTheResultOrTheSentence) {
            R"({"type":"result","subtype":"success","is_error":false,"result":"ANSWER","num_turns":1})"
            "\n",
            "", "answer: ANSWER"},
+          {"streamed events, then the result", 0,
+           R"({"type":"system","subtype":"init","tools":[]})"
+           "\n"
+           R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"AN"}}})"
+           "\n"
+           R"({"type":"assistant","message":{"content":[{"type":"text","text":"ANSWER"}]}})"
+           "\n"
+           R"({"type":"result","subtype":"success","is_error":false,"result":"ANSWER"})"
+           "\n",
+           "", "answer: ANSWER"},
+          {"streamed, refused key", 1,
+           R"({"type":"system","subtype":"init"})"
+           "\n"
+           R"({"type":"result","is_error":true,"api_error_status":401,"result":"Failed to authenticate"})"
+           "\n",
+           "", "failure: claude's sign-in was refused (status 401): run `claude` once in a terminal to sign in again."},
+          {"streamed and cut before the result", 0,
+           R"({"type":"system","subtype":"init"})"
+           "\n"
+           R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"xxxx)",
+           "", "failure: claude printed more than 4 MiB without an answer the service can read.", true},
           {"a warning line before the object", 0,
            "Warning: update available\n"
            R"({"type":"result","is_error":false,"result":"A"})",
@@ -107,6 +128,30 @@ TEST(GeminiOutput, ReadsTheResponseOrTheSentence) {
       {
           {"answer", 0, "{\n  \"session_id\": \"s1\",\n  \"response\": \"ANSWER\",\n  \"stats\": {\"models\": {}}\n}\n",
            "", "answer: ANSWER"},
+          {"streamed answer in pieces", 0,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"message","role":"user","content":"the prompt"})"
+           "\n"
+           R"({"type":"message","role":"assistant","content":"ANS","delta":true})"
+           "\n"
+           R"({"type":"message","role":"assistant","content":"WER","delta":true})"
+           "\n"
+           R"({"type":"result","status":"success","stats":{}})"
+           "\n",
+           "", "answer: ANSWER"},
+          {"streamed error result", 1,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"result","status":"error","error":{"type":"Error","message":"[API Error: overloaded]"}})"
+           "\n",
+           "", "failure: gemini failed (exit status 1): [API Error: overloaded]"},
+          {"streamed without an answer", 0,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"result","status":"success","stats":{}})"
+           "\n",
+           "", "failure: gemini gave an empty answer."},
           {"not signed in (41)", 41, "",
            R"({"session_id":"s","error":{"type":"FatalAuthenticationError","message":"Please set an Auth method","code":41}})",
            "failure: gemini is not signed in: run `gemini` once in a terminal or set GEMINI_API_KEY."},
