@@ -68,8 +68,8 @@ ToolRunSetup prepareGemini(const ToolFolders& folders) {
   nlohmann::json settings = {
       {"privacy", {{"usageStatisticsEnabled", false}}},
       {"telemetry", {{"enabled", false}}},
-      // Three attempts, not ten: a refused key is reported within seconds.
-      {"general", {{"enableAutoUpdate", false}, {"enableAutoUpdateNotification", false}, {"maxAttempts", 3}}},
+      // Two attempts, not ten: a refused key is reported within seconds.
+      {"general", {{"enableAutoUpdate", false}, {"enableAutoUpdateNotification", false}, {"maxAttempts", 2}}},
   };
   const std::string method = geminiAuthMethod(settingsText(), environmentVariable);
   if (!method.empty()) settings["security"]["auth"]["selectedType"] = method;

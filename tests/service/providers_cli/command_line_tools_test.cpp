@@ -353,6 +353,7 @@ TEST_P(CommandLineTool, RunsInAScratchFolderWithItsQuietSettingsAndLeavesNothing
     EXPECT_EQ(settings["privacy"]["usageStatisticsEnabled"], false);
     EXPECT_EQ(settings["telemetry"]["enabled"], false);
     EXPECT_EQ(settings["general"]["enableAutoUpdate"], false);
+    EXPECT_EQ(settings["general"]["maxAttempts"], 2);
     // The user's own folder is as it was.
     EXPECT_EQ(readText(home_.path() / ".gemini/settings.json"), userSettings);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_.path() / ".gemini"), {}), 1);
