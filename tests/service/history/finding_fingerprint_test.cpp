@@ -30,7 +30,7 @@ repository::ChangeSet changeOf(const std::string& path, const std::vector<std::s
   for (const auto& line : lines) changeLines.push_back({true, line});
   repository::ChangeSet changes;
   changes.files.push_back(testing::fileChangeOf(path, changeLines));
-  if (!wholeText) changes.files.back().newText.clear();
+  if (!wholeText) changes.files.back().newText = {};
   return changes;
 }
 
