@@ -1,16 +1,15 @@
 #pragma once
-// One review from request to result: the change (libgit2), the templates
-// (asked or detected), the chosen provider's findings in a stable order,
-// each finding turned into the page's suggestion, its fix remembered for an
-// apply, and the summary.
-#include <optional>
+// One review from request to result for the service: the core's review run
+// (review_run.hpp), each finding turned into the page's suggestion, its fix
+// remembered for an apply, and the summary.
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "service/core/api/provider_registry.hpp"
 #include "service/core/api/records.hpp"
+#include "service/core/api/review_run.hpp"
 #include "service/core/apply/fix_registry.hpp"
-#include "service/core/repository/change_loader.hpp"
 
 namespace kestrelwood::api {
 
@@ -33,9 +32,11 @@ struct ReviewOutcome {
   std::vector<Suggestion> suggestions;
 };
 
-/// What a review loads of a change: every file's hunks, and the whole text
-/// only of the files some reviewer reads whole (review::isReadWhole).
-repository::ChangeLimits reviewLimits();
+/// The page's suggestion for `finding`: its words and its rendered message.
+Suggestion suggestionFor(const review::Finding& finding);
+
+/// The one-paragraph summary of `run`.
+std::string summaryOf(const ReviewRun& run);
 
 /// Thread: `run` may be called from several request threads at once.
 class ReviewRunner {
@@ -43,8 +44,10 @@ class ReviewRunner {
   ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes) : providers_(providers), fixes_(fixes) {}
 
   /// Throws ReviewError: BadRequest for a request that cannot be reviewed,
-  /// ProviderFailure when the provider fails.
-  ReviewOutcome run(const ReviewRequest& request);
+  /// ProviderFailure when the provider fails, Cancelled once `stop` is
+  /// requested (then no fix of the review is remembered).
+  ReviewOutcome run(const ReviewRequest& request, review::ReviewProgress& progress = review::ReviewProgress::ignored(),
+                    std::stop_token stop = {});
 
  private:
   const ProviderRegistry& providers_;

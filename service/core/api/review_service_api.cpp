@@ -9,6 +9,7 @@
 #include "service/core/api/review_runner.hpp"
 #include "service/core/apply/apply_suggestion.hpp"
 #include "service/core/apply/fix_registry.hpp"
+#include "service/core/jobs/job_table.hpp"
 #include "service/core/repository/branch_list.hpp"
 #include "service/core/repository/repository_info.hpp"
 #include "service/core/review_error.hpp"
@@ -19,6 +20,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kUnknownJob = "There is no review with this id: it may have ended more than an hour ago.";
+
 json errorBody(const std::string& sentence) { return json{{"error", sentence}}; }
 
 class ReviewServiceApi final : public ServiceApi {
@@ -27,21 +30,22 @@ class ReviewServiceApi final : public ServiceApi {
       : providers_(std::move(providers), std::move(autoOrder)), runner_(providers_, fixes_) {}
 
   ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) override {
+    if (path == "/reviews" || path.starts_with("/reviews/")) return handleJobs(method, path, body);
     const auto route = routes().find(path);
     if (route == routes().end()) return {404, errorBody("Not found")};
     if (route->second.method != method) return {405, errorBody("Method not allowed: use " + route->second.method + ".")};
     try {
       return {200, (this->*route->second.handler)(body)};
     } catch (const review::ReviewError& error) {
-      const int status = error.kind() == review::ErrorKind::ProviderFailure ? 500
-                         : error.kind() == review::ErrorKind::Cancelled     ? 499
-                                                                            : 400;
+      const int status = review::statusOf(error.kind());
       // The page reads `error` of a failed review and `message` of a failed apply.
       json failure = errorBody(error.what());
       if (path == "/apply-suggestion") failure = {{"success", false}, {"message", error.what()}, {"error", error.what()}};
       return {status, failure};
     }
   }
+
+  std::shared_ptr<const jobs::ReviewJob> findJob(const std::string& id) override { return jobs_.find(id); }
 
  private:
   using Handler = json (ReviewServiceApi::*)(const std::string&);
@@ -62,7 +66,39 @@ class ReviewServiceApi final : public ServiceApi {
   }
 
   json health(const std::string&) {
-    return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}};
+    // What the service offers beyond the page's first endpoints; the page
+    // takes the newer roads only when their word is listed.
+    const json features = json::array({"jobs"});
+    return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}, {"features", features}};
+  }
+
+  /// POST /reviews starts a review job; DELETE /reviews/<id> cancels one.
+  /// (The events of /reviews/<id>/events are streamed by the transport.)
+  ApiResponse handleJobs(const std::string& method, const std::string& path, const std::string& body) {
+    if (path == "/reviews") {
+      if (method != "POST") return {405, errorBody("Method not allowed: use POST.")};
+      return startJob(body);
+    }
+    const std::string id = path.substr(std::string_view("/reviews/").size());
+    if (id.empty() || id.find('/') != std::string::npos) return {404, errorBody("Not found")};
+    if (method != "DELETE") return {405, errorBody("Method not allowed: use DELETE.")};
+    const auto job = jobs_.find(id);
+    if (!job) return {404, errorBody(kUnknownJob)};
+    return {200, {{"cancelled", job->cancel()}}};
+  }
+
+  ApiResponse startJob(const std::string& body) {
+    ReviewRequest request;
+    try {
+      request = readReviewRequest(body);
+    } catch (const review::ReviewError& error) {
+      return {400, errorBody(error.what())};
+    }
+    const auto job = jobs_.start([this, request](review::ReviewProgress& progress, std::stop_token stop) {
+      return reviewRecord(runner_.run(request, progress, stop));
+    });
+    if (!job) return {503, errorBody("Too many reviews are running: wait for one to end, or cancel one.")};
+    return {202, {{"id", job->id()}}};
   }
 
   json providers(const std::string&) {
@@ -87,8 +123,10 @@ class ReviewServiceApi final : public ServiceApi {
     return list;
   }
 
-  json review(const std::string& body) {
-    const auto outcome = runner_.run(readReviewRequest(body));
+  json review(const std::string& body) { return reviewRecord(runner_.run(readReviewRequest(body))); }
+
+  /// The page's ReviewResult record of `outcome`.
+  static json reviewRecord(const ReviewOutcome& outcome) {
     json suggestions = json::array();
     for (const auto& s : outcome.suggestions) {
       json entry = {{"severity", s.severity}, {"category", s.category}};
@@ -110,6 +148,8 @@ class ReviewServiceApi final : public ServiceApi {
   ProviderRegistry providers_;
   apply::FixRegistry fixes_;
   ReviewRunner runner_;
+  // Last: its destructor stops and joins the reviews, which use the members above.
+  jobs::JobTable jobs_;
 };
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(FilterOverSockets, APreflightAllowsThePagesMethodsAndContentType) {
                                        "Origin: kestrelwood://localhost\r\nAccess-Control-Request-Method: POST\r\n\r\n",
                                        server.port()));
   EXPECT_EQ(response.status, 204);
-  EXPECT_EQ(response.header("access-control-allow-methods"), "GET, POST, OPTIONS");
+  EXPECT_EQ(response.header("access-control-allow-methods"), "GET, POST, DELETE, OPTIONS");
   EXPECT_EQ(response.header("access-control-allow-headers"), "Content-Type");
 }
 
