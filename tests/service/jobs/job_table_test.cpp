@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <future>
 #include <set>
 #include <stdexcept>
 
 #include "service/core/jobs/job_event_reader.hpp"
 #include "service/core/review_error.hpp"
+#include "tests/service/held_review.hpp"
 
 namespace kestrelwood::jobs {
 namespace {
@@ -19,34 +18,14 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 /// A review that reports one step, then waits until the test releases it
-/// (answering {"done": true}) or its stop is requested (noting that it saw it).
-struct HeldReview {
-  std::mutex mutex;
-  std::condition_variable_any changed;
-  bool released = false;
-  bool sawStop = false;
-
+/// (answering {"done": true}) or its stop is requested.
+struct HeldWork : testing::HeldReview {
   JobWork work() {
     return [this](review::ReviewProgress& progress, std::stop_token stop) -> json {
       progress.report({"Model call", "1 of 1: main.tf", 0, 1});
-      std::unique_lock lock(mutex);
-      changed.wait(lock, stop, [this] { return released; });
-      if (stop.stop_requested()) {
-        sawStop = true;
-        changed.notify_all();
-        throw review::cancelled();
-      }
+      if (!waitForRelease(stop)) throw review::cancelled();
       return {{"done", true}};
     };
-  }
-  void release() {
-    std::lock_guard lock(mutex);
-    released = true;
-    changed.notify_all();
-  }
-  bool waitForStopSeen() {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 10s, [this] { return sawStop; });
   }
 };
 
@@ -69,7 +48,7 @@ std::vector<std::string> stagesOf(const std::vector<JobEvent>& events) {
 
 TEST(ReviewJobs, ALateReaderGetsTheWholeLogThenTheLiveEvents) {
   JobTable table;
-  HeldReview review;
+  HeldWork review;
   const auto job = table.start(review.work());
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(table.find(job->id()), job);
@@ -101,7 +80,7 @@ TEST(ReviewJobs, ALateReaderGetsTheWholeLogThenTheLiveEvents) {
 
 TEST(ReviewJobs, AQuietReviewGetsHeartbeatsWithTheLastStepAndFreshTime) {
   JobTable table;
-  HeldReview review;
+  HeldWork review;
   const auto job = table.start(review.work());
   JobEventReader reader(job, 50ms);
   std::vector<JobEvent> seen;
@@ -121,7 +100,7 @@ TEST(ReviewJobs, AQuietReviewGetsHeartbeatsWithTheLastStepAndFreshTime) {
 
 TEST(ReviewJobs, CancelStopsTheReviewEndsTheLogAtOnceAndKeepsNoResult) {
   JobTable table;
-  HeldReview review;
+  HeldWork review;
   const auto job = table.start(review.work());
   while (job->eventsFrom(1, 1s).empty()) {
   }
@@ -131,7 +110,7 @@ TEST(ReviewJobs, CancelStopsTheReviewEndsTheLogAtOnceAndKeepsNoResult) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().type, "failed");
   EXPECT_EQ(events.back().data, (json{{"status", 499}, {"error", "The review was cancelled."}}));
-  EXPECT_TRUE(review.waitForStopSeen());
+  EXPECT_TRUE(review.waitForStop());
 
   // A review that ignores its stop and answers anyway adds nothing.
   const auto stubborn = table.start([](review::ReviewProgress&, std::stop_token) -> json {
@@ -189,7 +168,7 @@ TEST(ReviewJobs, IdsAreRandomAndTheTableKeepsOnlyTheNewestEndedJobs) {
 
 TEST(ReviewJobs, NoJobStartsPastTheRunningLimit) {
   JobTable table({.endedKept = 3, .keptFor = std::chrono::hours(1), .running = 2});
-  HeldReview first, second;
+  HeldWork first, second;
   ASSERT_NE(table.start(first.work()), nullptr);
   ASSERT_NE(table.start(second.work()), nullptr);
   EXPECT_EQ(table.start(first.work()), nullptr);
@@ -198,7 +177,7 @@ TEST(ReviewJobs, NoJobStartsPastTheRunningLimit) {
 }
 
 TEST(ReviewJobs, DestroyingTheTableStopsRunningReviewsAndWaitsForThem) {
-  HeldReview review;
+  HeldWork review;
   std::shared_ptr<ReviewJob> job;
   {
     JobTable table;
@@ -206,7 +185,7 @@ TEST(ReviewJobs, DestroyingTheTableStopsRunningReviewsAndWaitsForThem) {
     while (job->eventsFrom(1, 1s).empty()) {
     }
   }
-  EXPECT_TRUE(review.sawStop);
+  EXPECT_TRUE(review.waitForStop());
   EXPECT_EQ(job->eventsFrom(0, 0ms).back().data["status"], 499);
 }
 

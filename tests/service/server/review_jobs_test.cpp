@@ -3,13 +3,13 @@
 // stand-in reviewer that waits for the test or for its stop.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <nlohmann/json.hpp>
 
 #include "service/core/api/review_service_api.hpp"
 #include "service/core/review_error.hpp"
 #include "service/core/rules/local_provider.hpp"
 #include "tests/service/git_fixture.hpp"
+#include "tests/service/held_review.hpp"
 #include "tests/service/security_group_samples.hpp"
 #include "tests/service/server/event_stream_client.hpp"
 #include "tests/service/server/server_fixture.hpp"
@@ -20,40 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-/// What the held reviewer waits on; shared with the test, so it outlives the service.
-class HeldState {
- public:
-  /// Waits until released (true) or stopped (false, noting it).
-  bool waitForRelease(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, stop, [this] { return released_; });
-    if (released_) return true;
-    ++stopsSeen_;
-    changed_.notify_all();
-    return false;
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  bool waitForStop() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [this] { return stopsSeen_ > 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable_any changed_;
-  bool released_ = false;
-  int stopsSeen_ = 0;
-};
-
 /// A reviewer that reports a model call, then waits until released (no
 /// findings) or stopped (ending as a cancelled review does).
 class HeldProvider final : public review::Provider {
  public:
-  explicit HeldProvider(std::shared_ptr<HeldState> state) : state_(std::move(state)) {}
+  explicit HeldProvider(std::shared_ptr<HeldReview> state) : state_(std::move(state)) {}
   std::string type() const override { return "held"; }
   std::string name() const override { return "Held reviewer"; }
   bool available() const override { return true; }
@@ -64,7 +35,7 @@ class HeldProvider final : public review::Provider {
   }
 
  private:
-  std::shared_ptr<HeldState> state_;
+  std::shared_ptr<HeldReview> state_;
 };
 
 /// "main" with a closed security group; the checked-out "feature" opens SSH;
@@ -105,7 +76,7 @@ struct JobsService {
   }
 
   GitFixture repo;
-  std::shared_ptr<HeldState> held = std::make_shared<HeldState>();
+  std::shared_ptr<HeldReview> held = std::make_shared<HeldReview>();
   std::unique_ptr<api::ServiceApi> api;
   std::unique_ptr<RunningServer> server;
   std::unique_ptr<httplib::Client> client;
