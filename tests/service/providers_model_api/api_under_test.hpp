@@ -49,7 +49,7 @@ inline ApiUnderTest ollamaUnderTest() {
             std::vector<std::string> lines;
             for (const auto& part : parts)
               lines.push_back(nlohmann::json{{"message", {{"role", "assistant"}, {"content", part}}}, {"done", false}}.dump() + "\n");
-            lines.push_back(R"({"message":{"role":"assistant","content":""},"done":true,"done_reason":"stop","prompt_eval_count":40})" "\n");
+            lines.push_back(R"({"message":{"role":"assistant","content":""},"done":true,"done_reason":"stop","eval_count":12})" "\n");
             return lines;
           }};
 }
