@@ -51,7 +51,7 @@ TEST_P(ModelApiStreaming, AStreamedAnswerReadsWholeAndItsGrowthIsReported) {
   const auto api = GetParam();
   ScriptedAnswer streamed;
   streamed.streamed = recut(api.streamHolding(cut(kAnswer, 7)), 13);
-  streamed.pause = 30ms;
+  streamed.pause = 2ms;
   server_.script(api.path, streamed);
 
   std::mutex mutex;

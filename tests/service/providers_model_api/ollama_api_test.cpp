@@ -48,7 +48,7 @@ std::string failureOf(ModelClient& client, const ModelRequest& request) {
   return {};
 }
 
-TEST(OllamaApi, PostsOneNonStreamingJsonChatWithTheContextSizeAndReturnsTheMessage) {
+TEST(OllamaApi, PostsOneStreamedJsonChatWithTheContextSizeAndReturnsTheMessage) {
   ModelApiServer server;
   const std::string findings = R"({"summary":"ok","findings":[]})";
   server.script("/api/chat", ScriptedAnswer{200, chatAnswer(findings, {{"prompt_eval_count", 40}})});
