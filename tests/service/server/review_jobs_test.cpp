@@ -41,7 +41,7 @@ class HeldProvider final : public review::Provider {
 /// "main" with a closed security group; the checked-out "feature" opens SSH;
 /// the service with the offline rules and the held reviewer, on a free port.
 struct JobsService {
-  JobsService() {
+  explicit JobsService(http::ServerOptions options = {}) {
     repo.write("main.tf", kClosedSecurityGroup);
     repo.commitAll("web");
     repo.git({"checkout", "-q", "-b", "feature"});
@@ -51,7 +51,7 @@ struct JobsService {
     providers.push_back(rules::makeLocalProvider());
     providers.push_back(std::make_unique<HeldProvider>(held));
     api = api::makeReviewServiceApi(std::move(providers));
-    server = std::make_unique<RunningServer>(*api);
+    server = std::make_unique<RunningServer>(*api, std::move(options));
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
   }
   ~JobsService() { held->release(); }
@@ -197,6 +197,24 @@ TEST(ReviewJobsOverHttp, RefusalsComeAsTheyDoForReview) {
 
   const auto health = service.client->Get("/health");
   EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs"}));
+}
+
+TEST(ReviewJobsOverHttp, OpenStreamsCannotTakeTheThreadsTheOtherCallsNeed) {
+  http::ServerOptions options;
+  options.maxConnections = 4;  // so at most two streams
+  JobsService service(options);
+  const std::string path = "/reviews/" + service.start(service.request("held")) + "/events";
+  EventStreamClient first(service.server->port(), path);
+  EventStreamClient second(service.server->port(), path);
+  first.waitForEvents(1);
+  second.waitForEvents(1);
+  EventStreamClient third(service.server->port(), path);
+  third.waitForEnd();
+  EXPECT_EQ(third.status(), 503);
+  EXPECT_EQ(service.client->Get("/health")->status, 200);
+  EXPECT_EQ(service.remove(path.substr(0, path.size() - 7)).first, 200);
+  EXPECT_EQ(first.waitForEnd().back().type, "failed");
+  EXPECT_EQ(second.waitForEnd().back().type, "failed");
 }
 
 TEST(ReviewJobsOverHttp, StoppingTheServiceWithAReviewRunningEndsPromptly) {
