@@ -3,7 +3,8 @@
 // then ends with status 0. A bad command line ends with 2, a port that
 // cannot be bound (or a service that cannot be built) with 1.
 // `kestrelwood-review check ...` runs one review for a pipeline instead;
-// `kestrelwood-review rules` lists the offline reviewer's rules.
+// `kestrelwood-review rules` lists the offline reviewer's rules;
+// `kestrelwood-review config` prints a repository's settings in force.
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "service/check/check_command.hpp"
+#include "service/check/config_command.hpp"
 #include "service/check/rules_command.hpp"
 #include "service/core/api/review_service_api.hpp"
 #include "service/server/command_line.hpp"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string_view(argv[1]) == "rules")
     return check::runRulesCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+  if (argc > 1 && std::string_view(argv[1]) == "config")
+    return check::runConfigCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   const http::CommandLine commandLine = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case http::CommandLine::Action::ShowHelp:

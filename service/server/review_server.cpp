@@ -157,6 +157,13 @@ std::string sentenceForStatus(int status) {
   }
 }
 
+/// The path, then the query as it was sent ("/reviews?repo_path=%2Fsrc"):
+/// the API decodes the parameters it reads.
+std::string targetOf(const httplib::Request& request) {
+  const auto mark = request.target.find('?');
+  return mark == std::string::npos ? request.path : request.path + request.target.substr(mark);
+}
+
 RequestHead headOf(const httplib::Request& request) {
   RequestHead head{request.method, request.path, {}};
   head.headers.reserve(request.headers.size());
@@ -380,7 +387,7 @@ bool ReviewServer::Impl::applyFilter(const httplib::Request& request, httplib::R
 void ReviewServer::Impl::route(const httplib::Request& request, httplib::Response& response) {
   api::ApiResponse answer;
   try {
-    answer = api.handle(request.method, request.path, request.body);
+    answer = api.handle(request.method, targetOf(request), request.body);
     if (answer.status < 100 || answer.status > 599) answer = {500, {{"error", "Internal error: invalid status"}}};
   } catch (const std::exception& error) {
     answer = {500, {{"error", std::string("Internal error: ") + error.what()}}};

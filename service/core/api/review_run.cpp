@@ -70,6 +70,7 @@ ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& provid
   run.templatesDetected = !asked.has_value();
   run.templates = asked ? *asked : review::detectTemplates(run.changes);
   run.providerName = provider.name();
+  run.providerType = provider.type();
   review::ProviderResult result = provider.review(review::ReviewInput{run.changes, run.templates, progress, stop});
   // A provider that missed the request to stop must not hand back a result
   // its client no longer waits for.

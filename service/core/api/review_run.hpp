@@ -21,6 +21,7 @@ struct ReviewRun {
   review::ProjectTemplates templates;
   bool templatesDetected = false;  // chosen from the changed files, not by the request
   std::string providerName;
+  std::string providerType;
   std::vector<review::Finding> findings;  // file, line, severity (high first), rule; no repeats
   std::vector<std::string> notes;         // the provider's own sentences for the summary
 };

@@ -1,5 +1,6 @@
 #include "service/core/api/review_runner.hpp"
 
+#include "service/core/api/review_history.hpp"
 #include "service/core/api/review_summary.hpp"
 #include "service/core/review/suggestion_message.hpp"
 
@@ -21,7 +22,9 @@ std::string summaryOf(const ReviewRun& run) {
   return summarizeReview({run.changes, run.templates, run.templatesDetected, run.providerName, run.findings, run.notes});
 }
 
-ReviewOutcome ReviewRunner::run(const ReviewRequest& request, review::ReviewProgress& progress, std::stop_token stop) {
+ReviewOutcome ReviewRunner::run(const ReviewRequest& request, const std::string& reviewId, review::ReviewProgress& progress,
+                                std::stop_token stop) {
+  const auto startedAt = history::reviewStartTime();
   const ReviewRun review = runReview(request, providers_, progress, stop);
 
   ReviewOutcome outcome;
@@ -32,6 +35,7 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request, review::ReviewProg
     outcome.suggestions.push_back(std::move(suggestion));
   }
   outcome.summary = summaryOf(review);
+  if (history_) history_->record({reviewId, startedAt, review.changes, review.providerType, review.findings}, outcome);
   return outcome;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One review from request to result for the service: the core's review run
 // (review_run.hpp), each finding turned into the page's suggestion, its fix
-// remembered for an apply, and the summary.
+// remembered for an apply, and the summary; with a history, the review is
+// compared with the last one of the same branches and stored.
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -25,11 +26,15 @@ struct Suggestion {
   std::string title;
   std::string explanation;
   std::string recommendation;
+  // Whether the last stored review of the same branches lacked it; unset
+  // without a history.
+  std::optional<bool> isNew = std::nullopt;
 };
 
 struct ReviewOutcome {
   std::string summary;
   std::vector<Suggestion> suggestions;
+  std::string id = {};  // the id it was stored under; empty without a history
 };
 
 /// The page's suggestion for `finding`: its words and its rendered message.
@@ -38,20 +43,27 @@ Suggestion suggestionFor(const review::Finding& finding);
 /// The one-paragraph summary of `run`.
 std::string summaryOf(const ReviewRun& run);
 
+class ReviewHistory;
+
 /// Thread: `run` may be called from several request threads at once.
 class ReviewRunner {
  public:
-  ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes) : providers_(providers), fixes_(fixes) {}
+  /// `history` null: no review is stored or compared (a pipeline's check).
+  ReviewRunner(const ProviderRegistry& providers, apply::FixRegistry& fixes, ReviewHistory* history = nullptr)
+      : providers_(providers), fixes_(fixes), history_(history) {}
 
   /// Throws ReviewError: BadRequest for a request that cannot be reviewed,
   /// ProviderFailure when the provider fails, Cancelled once `stop` is
-  /// requested (then no fix of the review is remembered).
-  ReviewOutcome run(const ReviewRequest& request, review::ReviewProgress& progress = review::ReviewProgress::ignored(),
-                    std::stop_token stop = {});
+  /// requested (then nothing of the review is remembered or stored). A
+  /// finished review is stored under `reviewId` (a job's id), or under a new
+  /// id when it is empty; the outcome's `id` says which.
+  ReviewOutcome run(const ReviewRequest& request, const std::string& reviewId = {},
+                    review::ReviewProgress& progress = review::ReviewProgress::ignored(), std::stop_token stop = {});
 
  private:
   const ProviderRegistry& providers_;
   apply::FixRegistry& fixes_;
+  ReviewHistory* history_;
 };
 
 }  // namespace kestrelwood::api

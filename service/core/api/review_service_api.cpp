@@ -4,8 +4,12 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "service/core/api/history_endpoints.hpp"
 #include "service/core/api/provider_registry.hpp"
+#include "service/core/api/query_string.hpp"
 #include "service/core/api/records.hpp"
+#include "service/core/api/result_record.hpp"
+#include "service/core/api/review_history.hpp"
 #include "service/core/api/review_runner.hpp"
 #include "service/core/apply/apply_suggestion.hpp"
 #include "service/core/apply/fix_registry.hpp"
@@ -26,10 +30,15 @@ json errorBody(const std::string& sentence) { return json{{"error", sentence}}; 
 
 class ReviewServiceApi final : public ServiceApi {
  public:
-  ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers, std::vector<std::string> autoOrder)
-      : providers_(std::move(providers), std::move(autoOrder)), runner_(providers_, fixes_) {}
+  ReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers, std::vector<std::string> autoOrder,
+                   std::unique_ptr<history::ReviewStore> store)
+      : providers_(std::move(providers), std::move(autoOrder)),
+        history_(std::move(store)),
+        runner_(providers_, fixes_, &history_) {}
 
-  ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) override {
+  ApiResponse handle(const std::string& method, const std::string& target, const std::string& body) override {
+    const auto [path, query] = splitTarget(target);
+    if (auto answer = answerHistoryRequest(history_.store(), method, path, query)) return *answer;
     if (path == "/reviews" || path.starts_with("/reviews/")) return handleJobs(method, path, body);
     const auto route = routes().find(path);
     if (route == routes().end()) return {404, errorBody("Not found")};
@@ -68,7 +77,8 @@ class ReviewServiceApi final : public ServiceApi {
   json health(const std::string&) {
     // What the service offers beyond the page's first endpoints; the page
     // takes the newer roads only when their word is listed.
-    const json features = json::array({"jobs"});
+    json features = json::array({"jobs"});
+    if (history_.store()) features.push_back("history");
     return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}, {"features", features}};
   }
 
@@ -81,7 +91,7 @@ class ReviewServiceApi final : public ServiceApi {
     }
     const std::string id = path.substr(std::string_view("/reviews/").size());
     if (id.empty() || id.find('/') != std::string::npos) return {404, errorBody("Not found")};
-    if (method != "DELETE") return {405, errorBody("Method not allowed: use DELETE.")};
+    if (method != "DELETE") return {405, errorBody("Method not allowed: use GET or DELETE.")};
     const auto job = jobs_.find(id);
     if (!job) return {404, errorBody(kUnknownJob)};
     return {200, {{"cancelled", job->cancel()}}};
@@ -94,8 +104,9 @@ class ReviewServiceApi final : public ServiceApi {
     } catch (const review::ReviewError& error) {
       return {400, errorBody(error.what())};
     }
-    const auto job = jobs_.start([this, request](review::ReviewProgress& progress, std::stop_token stop) {
-      return reviewRecord(runner_.run(request, progress, stop));
+    // The job's id is also the id its finished review is stored under.
+    const auto job = jobs_.start([this, request](const std::string& id, review::ReviewProgress& progress, std::stop_token stop) {
+      return reviewResultRecord(runner_.run(request, id, progress, stop));
     });
     if (!job) return {503, errorBody("Too many reviews are running: wait for one to end, or cancel one.")};
     return {202, {{"id", job->id()}}};
@@ -123,23 +134,11 @@ class ReviewServiceApi final : public ServiceApi {
     return list;
   }
 
-  json review(const std::string& body) { return reviewRecord(runner_.run(readReviewRequest(body))); }
-
-  /// The page's ReviewResult record of `outcome`.
-  static json reviewRecord(const ReviewOutcome& outcome) {
-    json suggestions = json::array();
-    for (const auto& s : outcome.suggestions) {
-      json entry = {{"severity", s.severity}, {"category", s.category}};
-      if (!s.file.empty()) entry["file"] = s.file;
-      if (s.line > 0) entry["line"] = s.line;
-      entry["message"] = s.message;
-      suggestions.push_back(std::move(entry));
-    }
-    return {{"summary", outcome.summary}, {"suggestions", suggestions}};
-  }
+  json review(const std::string& body) { return reviewResultRecord(runner_.run(readReviewRequest(body))); }
 
   json applySuggestion(const std::string& body) {
     const auto request = readApplySuggestionRequest(body);
+    history_.restoreFixes(request.repoPath, fixes_);  // a stored review's fixes, after a restart
     const auto outcome =
         apply::applySuggestion({request.repoPath, request.filePath, request.lineNumber, request.suggestion}, fixes_);
     return {{"success", outcome.success}, {"message", outcome.message}};
@@ -147,6 +146,7 @@ class ReviewServiceApi final : public ServiceApi {
 
   ProviderRegistry providers_;
   apply::FixRegistry fixes_;
+  ReviewHistory history_;
   ReviewRunner runner_;
   // Last: its destructor stops and joins the reviews, which use the members above.
   jobs::JobTable jobs_;
@@ -155,8 +155,9 @@ class ReviewServiceApi final : public ServiceApi {
 }  // namespace
 
 std::unique_ptr<ServiceApi> makeReviewServiceApi(std::vector<std::unique_ptr<review::Provider>> providers,
-                                                 std::vector<std::string> autoOrder) {
-  return std::make_unique<ReviewServiceApi>(std::move(providers), std::move(autoOrder));
+                                                 std::vector<std::string> autoOrder, const std::string& reviewsFolder) {
+  auto store = reviewsFolder.empty() ? nullptr : std::make_unique<history::ReviewStore>(reviewsFolder);
+  return std::make_unique<ReviewServiceApi>(std::move(providers), std::move(autoOrder), std::move(store));
 }
 
 std::unique_ptr<ServiceApi> makeReviewServiceApi() {

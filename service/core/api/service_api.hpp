@@ -18,10 +18,11 @@ struct ApiResponse {
 class ServiceApi {
  public:
   virtual ~ServiceApi() = default;
-  /// `method` is "GET", "POST" or "DELETE", `path` the request path without
-  /// query ("/review"), `body` the request body text (empty for a GET). An
+  /// `method` is "GET", "POST" or "DELETE", `target` the request path ("/review"),
+  /// followed by '?' and the query as sent (percent-escapes kept) when the
+  /// request has one; `body` the request body text (empty for a GET). An
   /// unknown path answers 404, a known path with the wrong method 405.
-  virtual ApiResponse handle(const std::string& method, const std::string& path, const std::string& body) = 0;
+  virtual ApiResponse handle(const std::string& method, const std::string& target, const std::string& body) = 0;
 
   /// The review job with `id`, whose events the transport streams; null for
   /// an unknown id or a service without jobs.

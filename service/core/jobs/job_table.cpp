@@ -12,7 +12,7 @@ namespace {
 
 void runJob(ReviewJob& job, const JobWork& work) {
   try {
-    job.succeed(work(job, job.stopToken()));
+    job.succeed(work(job.id(), job, job.stopToken()));
   } catch (const review::ReviewError& error) {
     job.fail(review::statusOf(error.kind()), error.what());
   } catch (const std::exception& error) {

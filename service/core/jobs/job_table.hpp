@@ -25,9 +25,11 @@ struct JobLimits {
   std::size_t running = 16;
 };
 
-/// The review a job runs: its result record, or a throw. A ReviewError ends
-/// the job as failed with the status of its kind; anything else as 500.
-using JobWork = std::function<nlohmann::json(review::ReviewProgress& progress, std::stop_token stop)>;
+/// The review a job runs, given the job's id: its result record, or a throw.
+/// A ReviewError ends the job as failed with the status of its kind;
+/// anything else as 500.
+using JobWork =
+    std::function<nlohmann::json(const std::string& id, review::ReviewProgress& progress, std::stop_token stop)>;
 
 /// Thread: every member may be called from any thread. The destructor asks
 /// every running review to stop and waits for their threads.

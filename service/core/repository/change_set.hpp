@@ -85,6 +85,7 @@ struct SkippedFile {
 struct SettingsFile {
   std::string path;  // '/'-separated, relative to the top of the working tree
   std::string text;
+  bool tooLarge = false;  // over the size cap: `text` left empty (kept only for the review settings)
 };
 
 struct ChangeSet {
@@ -95,7 +96,7 @@ struct ChangeSet {
   bool includesWorkingTree = false;  // uncommitted and untracked changes are part of it
   std::vector<FileChange> files;     // reviewed files, ordered by path
   std::vector<SkippedFile> skipped;  // changed files left out, ordered by path
-  std::vector<SettingsFile> settingsFiles;  // the reviewed version's linter settings (see settings_files.hpp)
+  std::vector<SettingsFile> settingsFiles;  // the reviewed version's linter and review settings (see settings_files.hpp)
 };
 
 }  // namespace kestrelwood::repository

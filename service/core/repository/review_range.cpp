@@ -164,6 +164,10 @@ ReviewRange resolveRange(const GitRepository& repo, const std::string& baseBranc
   return range;
 }
 
+ReviewedCommit resolveReviewedTarget(const GitRepository& repo, const std::string& name) {
+  return resolveTarget(repo.get(), repo.head(), name);
+}
+
 bool sameEnds(const ReviewRange& range) {
   return range.base.name == range.target.name || git_oid_equal(&range.base.commit, &range.target.commit);
 }

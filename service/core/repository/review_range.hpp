@@ -29,6 +29,10 @@ struct ReviewRange {
 /// the working tree may still hold changes).
 ReviewRange resolveRange(const GitRepository& repo, const std::string& baseBranch, const std::string& targetBranch);
 
+/// The target alone, as resolveRange resolves it: the branch `name` (local,
+/// else remote-tracking) or, when empty, the checked-out one.
+ReviewedCommit resolveReviewedTarget(const GitRepository& repo, const std::string& name);
+
 /// Whether both ends name the same branch or commit.
 bool sameEnds(const ReviewRange& range);
 

@@ -27,6 +27,9 @@ inline constexpr std::array<std::string_view, 5> kAnsibleLintSettingsNames = {
     ".ansible-lint", ".ansible-lint.yml", ".ansible-lint.yaml", ".config/ansible-lint.yml",
     ".config/ansible-lint.yaml"};
 
+/// The reviewer's own settings and the repository's review guidelines.
+inline constexpr std::array<std::string_view, 3> kReviewSettingsNames = {".kestrelwood.yml", "AGENTS.md", "REVIEW.md"};
+
 /// A larger settings file is left out: settings are a few lines.
 inline constexpr std::uint64_t kMaxSettingsFileBytes = 64 * 1024;
 
@@ -54,7 +57,8 @@ inline std::optional<SettingsText> findSettings(const ChangeSet& changes, std::s
 /// regular files of at most kMaxSettingsFileBytes are read; a symbolic link
 /// (also one on a folder of the way) is never followed, so nothing outside
 /// the working tree is read. A file that is missing, too large or
-/// unreadable is left out. Ordered by path.
+/// unreadable is left out, but for a review settings file too large, which
+/// is kept as `tooLarge`. Ordered by path.
 std::vector<SettingsFile> readSettingsFiles(const GitRepository& repo, const git_oid* commit);
 
 }  // namespace kestrelwood::repository

@@ -3,6 +3,8 @@
 // sentence on standard error when the review cannot run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -134,6 +136,8 @@ TEST(CheckCommand, JsonReportOfARealReview) {
   EXPECT_FALSE((*open)["title"].get<std::string>().empty());
   EXPECT_TRUE((*open)["message"].get<std::string>().starts_with("**" + (*open)["title"].get<std::string>()));
   EXPECT_EQ(report["counts"]["high"], 1);
+  // A pipeline's check keeps no review history (the state folder is the test run's own).
+  EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_STATE_HOME")) + "/kestrelwood"));
 }
 
 TEST(CheckCommand, ReviewsThatCannotRunEndWithStatusTwoAndOneSentence) {

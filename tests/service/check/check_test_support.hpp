@@ -28,14 +28,20 @@ inline std::string readAll(std::FILE* file) {
   return text;
 }
 
-inline CommandResult runCommand(const std::vector<std::string>& args, const ProviderFactory& factory) {
+/// Runs `command(out, err)`, one of the subcommands, with both streams captured.
+template <typename Command>
+CommandResult captureStreams(Command command) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   CommandResult result;
-  result.status = runCheckCommand(args, factory, out, err);
+  result.status = command(out, err);
   result.out = readAll(out);
   result.err = readAll(err);
   return result;
+}
+
+inline CommandResult runCommand(const std::vector<std::string>& args, const ProviderFactory& factory) {
+  return captureStreams([&](std::FILE* out, std::FILE* err) { return runCheckCommand(args, factory, out, err); });
 }
 
 /// The offline rules alone, as the test runner program has them.

@@ -16,13 +16,7 @@ namespace {
 using nlohmann::json;
 
 testing::CommandResult runRules(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  testing::CommandResult result;
-  result.status = runRulesCommand(args, out, err);
-  result.out = testing::readAll(out);
-  result.err = testing::readAll(err);
-  return result;
+  return testing::captureStreams([&](std::FILE* out, std::FILE* err) { return runRulesCommand(args, out, err); });
 }
 
 TEST(RulesCommand, JsonListsEveryRowOfTheCatalogue) {

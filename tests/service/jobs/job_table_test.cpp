@@ -21,7 +21,7 @@ using nlohmann::json;
 /// (answering {"done": true}) or its stop is requested.
 struct HeldWork : testing::HeldReview {
   JobWork work() {
-    return [this](review::ReviewProgress& progress, std::stop_token stop) -> json {
+    return [this](const std::string&, review::ReviewProgress& progress, std::stop_token stop) -> json {
       progress.report({"Model call", "1 of 1: main.tf", 0, 1});
       if (!waitForRelease(stop)) throw review::cancelled();
       return {{"done", true}};
@@ -113,7 +113,7 @@ TEST(ReviewJobs, CancelStopsTheReviewEndsTheLogAtOnceAndKeepsNoResult) {
   EXPECT_TRUE(review.waitForStop());
 
   // A review that ignores its stop and answers anyway adds nothing.
-  const auto stubborn = table.start([](review::ReviewProgress&, std::stop_token) -> json {
+  const auto stubborn = table.start([](const std::string&, review::ReviewProgress&, std::stop_token) -> json {
     std::this_thread::sleep_for(50ms);
     return {{"suggestions", json::array({"partial"})}};
   });
@@ -137,7 +137,7 @@ TEST(ReviewJobs, FailuresEndTheJobWithTheStatusTheReviewEndpointAnswers) {
   };
   JobTable table;
   for (const auto& row : cases) {
-    const auto job = table.start([&row](review::ReviewProgress&, std::stop_token) -> json {
+    const auto job = table.start([&row](const std::string&, review::ReviewProgress&, std::stop_token) -> json {
       row.fail();
       return {};
     });
@@ -152,7 +152,7 @@ TEST(ReviewJobs, IdsAreRandomAndTheTableKeepsOnlyTheNewestEndedJobs) {
   JobTable table({.endedKept = 3});
   std::vector<std::string> ids;
   for (int i = 0; i < 6; ++i) {
-    const auto job = table.start([](review::ReviewProgress&, std::stop_token) -> json { return {{"ok", true}}; });
+    const auto job = table.start([](const std::string&, review::ReviewProgress&, std::stop_token) -> json { return {{"ok", true}}; });
     ASSERT_NE(job, nullptr);
     readToEnd(job);
     ids.push_back(job->id());

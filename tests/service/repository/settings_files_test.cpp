@@ -72,6 +72,41 @@ TEST(SettingsFiles, TheWorkingTreesFilesWhenTheTargetIsCheckedOutWithoutFollowin
             (std::vector<std::pair<std::string, std::string>>{{".shellcheckrc", "disable=SC2086\n"}}));
 }
 
+TEST(SettingsFiles, TheReviewSettingsAndGuidelinesOfTheReviewedVersionATooLargeOneMarkedAsSuch) {
+  GitFixture repo;
+  repo.write(".kestrelwood.yml", "min_severity: high\n");
+  repo.write("AGENTS.md", "## Review guidelines\nBe brief.\n");
+  repo.write("REVIEW.md", kTooLarge);
+  repo.write("app.yml", "a: 1\n");
+  repo.commitAll("base");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("app.yml", "a: 2\n");
+  repo.write(".kestrelwood.yml", "min_severity: medium\n");
+  repo.commitAll("feature");
+  repo.git({"checkout", "-q", "main"});
+
+  const auto committed = loadChangeSet(repo.top(), "main", "feature");
+  ASSERT_EQ(committed.settingsFiles.size(), 3u);
+  EXPECT_EQ(committed.settingsFiles[0].path, ".kestrelwood.yml");
+  EXPECT_EQ(committed.settingsFiles[0].text, "min_severity: medium\n");
+  EXPECT_EQ(committed.settingsFiles[1].path, "AGENTS.md");
+  EXPECT_EQ(committed.settingsFiles[2].path, "REVIEW.md");
+  EXPECT_TRUE(committed.settingsFiles[2].tooLarge);
+  EXPECT_EQ(committed.settingsFiles[2].text, "");
+
+  // In the working tree (the target checked out) as well; a too large
+  // linter settings file is still left out.
+  repo.git({"checkout", "-q", "feature"});
+  repo.write(".kestrelwood.yml", kTooLarge);
+  repo.write(".yamllint", kTooLarge);
+  const auto working = loadChangeSet(repo.top(), "main", "");
+  ASSERT_EQ(working.settingsFiles.size(), 3u);
+  EXPECT_EQ(working.settingsFiles[0].path, ".kestrelwood.yml");
+  EXPECT_TRUE(working.settingsFiles[0].tooLarge);
+  EXPECT_FALSE(working.settingsFiles[1].tooLarge);
+  EXPECT_EQ(working.settingsFiles[1].text, "## Review guidelines\nBe brief.\n");
+}
+
 TEST(SettingsFiles, TheFirstNameFoundInTheToolsOrderElseAChangedFile) {
   ChangeSet changes;
   changes.settingsFiles = {{".ansible-lint.yml", "a"}, {".config/ansible-lint.yml", "b"}};

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/core/api/review_service_api.hpp"
+#include "service/core/history/review_store.hpp"
 #include "service/core/review_error.hpp"
 #include "service/core/rules/local_provider.hpp"
 #include "tests/service/git_fixture.hpp"
@@ -41,7 +42,8 @@ class HeldProvider final : public review::Provider {
 /// "main" with a closed security group; the checked-out "feature" opens SSH;
 /// the service with the offline rules and the held reviewer, on a free port.
 struct JobsService {
-  explicit JobsService(http::ServerOptions options = {}) {
+  /// `reviewsFolder` empty: the service keeps no history (so two reviews of the same branches answer alike).
+  explicit JobsService(http::ServerOptions options = {}, const std::string& reviewsFolder = history::defaultReviewsFolder()) {
     repo.write("main.tf", kClosedSecurityGroup);
     repo.commitAll("web");
     repo.git({"checkout", "-q", "-b", "feature"});
@@ -50,7 +52,7 @@ struct JobsService {
     std::vector<std::unique_ptr<review::Provider>> providers;
     providers.push_back(rules::makeLocalProvider());
     providers.push_back(std::make_unique<HeldProvider>(held));
-    api = api::makeReviewServiceApi(std::move(providers));
+    api = api::makeReviewServiceApi(std::move(providers), {}, reviewsFolder);
     server = std::make_unique<RunningServer>(*api, std::move(options));
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
   }
@@ -89,7 +91,7 @@ std::vector<std::string> typesOf(const std::vector<ReceivedEvent>& events) {
 }
 
 TEST(ReviewJobsOverHttp, AJobStreamsItsStepsThenExactlyTheResultReviewAnswers) {
-  JobsService service;
+  JobsService service({}, "");
   const json request = service.request("local");
   const std::string id = service.start(request);
   ASSERT_FALSE(id.empty());
@@ -195,8 +197,17 @@ TEST(ReviewJobsOverHttp, RefusalsComeAsTheyDoForReview) {
   EXPECT_EQ(deleteStatus, 404);
   EXPECT_FALSE(deleteBody["error"].get<std::string>().empty());
 
+  // A job's review is stored under the job's id.
+  const std::string id = service.start(service.request("local"));
+  EventStreamClient finished(service.server->port(), "/reviews/" + id + "/events");
+  const auto result = finished.waitForEnd().back();
+  ASSERT_EQ(result.type, "result");
+  const auto stored = service.client->Get("/reviews/" + id);
+  ASSERT_EQ(stored->status, 200);
+  EXPECT_EQ(json::parse(stored->body)["summary"], result.data["summary"]);
+
   const auto health = service.client->Get("/health");
-  EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs"}));
+  EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs", "history"}));
 }
 
 TEST(ReviewJobsOverHttp, OpenStreamsCannotTakeTheThreadsTheOtherCallsNeed) {

@@ -29,19 +29,21 @@ std::string postRequest(int port, const std::string& path, const std::string& bo
 
 nlohmann::json jsonOf(const RawResponse& response) { return nlohmann::json::parse(response.body); }
 
-TEST(ReviewServer, HandsMethodPathWithoutQueryAndBodyToTheApiAndAnswersItsJson) {
+TEST(ReviewServer, HandsMethodPathWithItsQueryAsSentAndBodyToTheApiAndAnswersItsJson) {
   FakeServiceApi api;
   RunningServer server(api);
   const std::string body = R"({"path":"/home/me/répo","base_branch":"main"})";
 
-  const RawResponse posted = exchange(server.port(), postRequest(server.port(), "/branches?x=1", body));
-  const RawResponse fetched = exchange(server.port(), getRequest(server.port(), "/health?probe=1"));
+  const RawResponse posted = exchange(server.port(), postRequest(server.port(), "/branches", body));
+  const RawResponse fetched =
+      exchange(server.port(), getRequest(server.port(), "/reviews?repo_path=%2Fhome%2Fme%20%26+you&x=1"));
 
   EXPECT_EQ(posted.status, 200);
   EXPECT_EQ(posted.header("content-type"), "application/json");
   EXPECT_EQ(jsonOf(posted), (nlohmann::json{{"method", "POST"}, {"path", "/branches"}, {"body", body}}));
   EXPECT_EQ(fetched.status, 200);
-  EXPECT_EQ(jsonOf(fetched)["path"], "/health");
+  // The API decodes the parameters it reads: an escaped '&' stays inside its value.
+  EXPECT_EQ(jsonOf(fetched)["path"], "/reviews?repo_path=%2Fhome%2Fme%20%26+you&x=1");
   ASSERT_EQ(api.calls().size(), 2u);
   EXPECT_EQ(api.calls()[1].body, "");
 }
