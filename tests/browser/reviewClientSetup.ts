@@ -4,7 +4,7 @@
 // origin), fresh answers and a fresh log per test, and locators for the
 // screen's parts.
 import type { Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect } from 'vitest';
 import { startFakeReviewService, type FakeReviewService } from '../fixtures/fake-review-service.mjs';
 import { startHarness, type Harness, type OpenPageOptions, type PageSession } from './harness';
 
@@ -28,14 +28,19 @@ export interface ReviewClientContext {
   startService(origins?: string[]): Promise<void>;
 }
 
-export function setupReviewClient(): ReviewClientContext {
+/** `jobs`: the fake is a service with review jobs and history. */
+export function setupReviewClient(options: { jobs?: boolean } = {}): ReviewClientContext {
   let harness: Harness | undefined;
   let service: FakeReviewService | undefined;
   const sessions: PageSession[] = [];
 
   beforeAll(async () => {
     harness = await startHarness();
-    service = await startFakeReviewService({ origins: [harness.pageOrigin], waitForPortMs: PORT_WAIT_MS });
+    service = await startFakeReviewService({
+      origins: [harness.pageOrigin],
+      waitForPortMs: PORT_WAIT_MS,
+      jobs: options.jobs ?? false,
+    });
   }, PORT_WAIT_MS + 60_000);
   beforeEach(() => service?.reset());
   afterEach(async () => {
@@ -138,4 +143,17 @@ export async function openWithRepository(context: ReviewClientContext, path = RE
   await view.selectRepository.click();
   await view.runButton.waitFor();
   return session;
+}
+
+/**
+ * Presses the run button and checks what a failed review leaves: `text` on
+ * the error line, no results, the button back, one "Review error:" console line.
+ */
+export async function expectFailedRun(session: PageSession, text: string): Promise<void> {
+  const view = screen(session.page);
+  await view.runButton.click();
+  await expect.poll(() => view.errorLine.textContent()).toBe(text);
+  expect(await view.results.count()).toBe(0);
+  expect(await view.runButton.isEnabled()).toBe(true);
+  expect(session.consoleLines.filter((line) => line.startsWith('Review error:'))).toHaveLength(1);
 }

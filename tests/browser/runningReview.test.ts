@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FakeAnswer } from '../fixtures/fake-review-service.mjs';
-import { openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
+import { expectFailedRun, openWithRepository, REPO, scriptRepository, screen, setupReviewClient, THREE_PROVIDERS } from './reviewClientSetup';
 
 const context = setupReviewClient();
 const RESULT = { summary: 'Two findings', suggestions: [] };
@@ -102,13 +102,7 @@ describe('running a review', () => {
     scriptRepository(context.service);
     context.service.respond('/review', answer);
     const session = await openWithRepository(context);
-    const view = screen(session.page);
-
-    await view.runButton.click();
-    await expect.poll(() => view.errorLine.textContent()).toBe(text);
-    expect(await view.results.count()).toBe(0);
-    expect(await view.runButton.isEnabled()).toBe(true);
-    expect(session.consoleLines.filter((line) => line.startsWith('Review error:'))).toHaveLength(1);
+    await expectFailedRun(session, text);
   });
 
   it('a service stopped before the review reads as a connection failure', async () => {
@@ -146,5 +140,36 @@ describe('running a review', () => {
     expect(await view.results.count()).toBe(0);
     expect(await view.runButton.isEnabled()).toBe(true);
     expect(session.consoleLines.find((line) => line.startsWith('Review error:'))).toContain('timeout of 300000ms exceeded');
+  });
+});
+
+describe('against a service that lists no jobs', () => {
+  const healthAnswers: [string, FakeAnswer][] = [
+    ['no features', { body: { status: 'ok' } }],
+    ['features that are not a list', { body: { status: 'ok', features: 'jobs history' } }],
+    ['a failing health check', { status: 500, body: { features: ['jobs', 'history'] } }],
+  ];
+
+  it.each(healthAnswers)('with %s a review is one POST /review and nothing asks for /reviews', async (_case, health) => {
+    context.service.respond('/health', health);
+    context.service.respond('/providers', { body: THREE_PROVIDERS });
+    scriptRepository(context.service);
+    context.service.respond('/review', { delay: 700, body: { ...RESULT, suggestions: [{ severity: 'low', category: 'c', message: 'm', is_new: true }] } });
+    const session = await openWithRepository(context);
+    const view = screen(session.page);
+
+    await view.runButton.click();
+    await expect.poll(() => view.runButton.textContent()).toBe('🔄Analyzing with claude...');
+    expect(await session.page.locator('.review-progress').count()).toBe(0);
+    await view.results.waitFor();
+    // Without history the service's extra field is not read.
+    expect(await session.page.locator('.new-badge').count()).toBe(0);
+    const asked = context.service
+      .requests()
+      .filter((request) => request.method !== 'OPTIONS')
+      .map((request) => `${request.method} ${request.path}`);
+    // The two start-up checks run side by side: either may arrive first.
+    expect(asked.slice(0, 2).sort()).toEqual(['GET /health', 'GET /providers']);
+    expect(asked.slice(2)).toEqual(['POST /validate-repo', 'POST /branches', 'POST /review']);
   });
 });

@@ -51,11 +51,11 @@ bool isAddedLine(const repository::FileChange& file, int number) {
   return false;
 }
 
-std::vector<std::string> fileLines(const std::string& text) {
+std::vector<std::string> fileLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) lines.push_back(text.substr(start, end - start));
-  if (start < text.size()) lines.push_back(text.substr(start));
+  for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) lines.emplace_back(text.substr(start, end - start));
+  if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
 }
 

@@ -17,13 +17,12 @@ import {
   sendKeys,
   startDisplay,
   startShell,
-  typeText,
   waitForNoWindow,
   waitForWindow,
   windowGeometry,
   xdotool,
 } from './desktop.mjs';
-import { OBSERVER, alertTexts, clickBox, clickOn, latestScreen, screenWhere, scrollTo } from './screen_driver.mjs';
+import { OBSERVER, alertTexts, clickOn, latestScreen, pickRepository, screenWhere, scrollTo } from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
 const ARTIFACTS = new URL('../../test-artifacts/', import.meta.url).pathname;
@@ -108,12 +107,7 @@ test('choose a repository, run a review, apply a suggestion, close', async () =>
     assert.equal(screen.errorLine, null);
 
     // The real folder picker, driven from outside.
-    await clickBox(desktop.env, windowId, screen, screen.selectRepository);
-    const dialog = await waitForWindow(desktop.env, 'Select Git Repository');
-    await sendKeys(desktop.env, dialog, 'ctrl+l');
-    await typeText(desktop.env, dialog, repo.dir);
-    await sendKeys(desktop.env, dialog, 'Return');
-    await waitForNoWindow(desktop.env, 'Select Git Repository');
+    await pickRepository(desktop.env, windowId, screen, repo.dir);
 
     await service.waitForRequests('/branches', 1);
     assert.deepEqual(postedBody('/validate-repo'), { path: repo.dir });

@@ -25,11 +25,10 @@ import {
   sendKeys,
   startDisplay,
   startShell,
-  typeText,
   waitForNoWindow,
   waitForWindow,
 } from './desktop.mjs';
-import { OBSERVER, alertTexts, clickBox, clickOn, latestScreen, screenWhere } from './screen_driver.mjs';
+import { OBSERVER, alertTexts, clickOn, latestScreen, pickRepository, screenWhere } from './screen_driver.mjs';
 
 let desktop;
 let service;
@@ -50,12 +49,7 @@ test('review a real repository with the real service and apply the fix', async (
     const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
     let screen = await screenWhere(shell, 'the offline provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
 
-    await clickBox(desktop.env, windowId, screen, screen.selectRepository);
-    const dialog = await waitForWindow(desktop.env, 'Select Git Repository');
-    await sendKeys(desktop.env, dialog, 'ctrl+l');
-    await typeText(desktop.env, dialog, repo.dir);
-    await sendKeys(desktop.env, dialog, 'Return');
-    await waitForNoWindow(desktop.env, 'Select Git Repository');
+    await pickRepository(desktop.env, windowId, screen, repo.dir);
 
     screen = await screenWhere(shell, 'the repository controls', (s) => s.selects.length === 4 && s.runButton);
     assert.deepEqual(screen.repoInfo, [`Path: ${repo.dir}`, 'Current Branch: feature']);

@@ -1,7 +1,7 @@
 // Reads and drives the loaded page in the real window: the observer script
 // (probes/observe_screen.js) reports the screen as "PROBE" lines, and every
 // action is a real scroll or click sent with xdotool.
-import { waitFor, windowGeometry, xdotool } from './desktop.mjs';
+import { sendKeys, typeText, waitFor, waitForNoWindow, waitForWindow, windowGeometry, xdotool } from './desktop.mjs';
 
 export const OBSERVER = new URL('./probes/observe_screen.js', import.meta.url).pathname;
 
@@ -66,4 +66,14 @@ export async function clickBox(env, windowId, screen, rect) {
   await xdotool(env, 'windowfocus', '--sync', windowId);
   await xdotool(env, 'mousemove', '--sync', String(x), String(y));
   await xdotool(env, 'click', '1');
+}
+
+/** Presses "Select Repository" and chooses `dir` in the real folder picker, typed into its location entry. */
+export async function pickRepository(env, windowId, screen, dir) {
+  await clickBox(env, windowId, screen, screen.selectRepository);
+  const dialog = await waitForWindow(env, 'Select Git Repository');
+  await sendKeys(env, dialog, 'ctrl+l');
+  await typeText(env, dialog, dir);
+  await sendKeys(env, dialog, 'Return');
+  await waitForNoWindow(env, 'Select Git Repository');
 }

@@ -26,10 +26,11 @@ inline repository::FileChange fileChangeOf(const std::string& path, const std::v
   int number = 0, oldNumber = 0;
   bool allAdded = true;
   std::vector<std::string_view> texts;
+  std::string newText;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& [added, text] = lines[i];
-    file.newText.append(text);
-    if (i + 1 < lines.size() || finalNewline) file.newText += '\n';
+    newText.append(text);
+    if (i + 1 < lines.size() || finalNewline) newText += '\n';
     repository::DiffLine line;
     line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
     line.newNumber = ++number;
@@ -42,7 +43,7 @@ inline repository::FileChange fileChangeOf(const std::string& path, const std::v
   hunk.newCount = number;
   hunk.oldCount = oldNumber;
   file.hunks.push_back(std::move(hunk));
-  repository::attachLineTexts(file, texts);
+  repository::attachTexts(file, newText, texts);
   file.kind = allAdded ? repository::ChangeKind::Added : repository::ChangeKind::Modified;
   return file;
 }

@@ -10,6 +10,8 @@ import { DeferredSuggestionCard, SuggestionCard } from './SuggestionCard';
 export interface ResultsPanelProps {
   result: ReviewResult;
   onApply: (suggestion: Suggestion) => void;
+  /** Shows the "new" badge of suggestions marked `is_new` (a service with history marks them). */
+  marksNew?: boolean;
 }
 
 /**
@@ -31,7 +33,7 @@ function eagerCardCount(suggestions: readonly unknown[]): number {
   return suggestions.length;
 }
 
-export function ResultsPanel({ result, onApply }: ResultsPanelProps) {
+export function ResultsPanel({ result, onApply, marksNew = false }: ResultsPanelProps) {
   const body = (typeof result === 'object' && result !== null ? result : {}) as Record<string, unknown>;
   const summary = typeof body.summary === 'string' ? body.summary : '';
   const suggestions: unknown[] = Array.isArray(body.suggestions) ? body.suggestions : [];
@@ -48,9 +50,9 @@ export function ResultsPanel({ result, onApply }: ResultsPanelProps) {
       <div class="review-content">
         {suggestions.map((suggestion, index) =>
           index < eager ? (
-            <SuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} />
+            <SuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} marksNew={marksNew} />
           ) : (
-            <DeferredSuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} />
+            <DeferredSuggestionCard key={index} suggestion={suggestion} onApply={onApply} watcher={watcher} marksNew={marksNew} />
           ),
         )}
       </div>

@@ -64,6 +64,7 @@ export function SourceColumn({ fields, parsed, onApply, watcher }: SourceColumnP
             {fields.severity.toUpperCase()}
           </span>
           <span class="category-badge">{fields.category}</span>
+          {fields.isNew && <span class="new-badge">new</span>}
           {fields.file !== null && (
             <div class="file-location">{fields.line !== null ? `${fields.file}:${fields.line}` : fields.file}</div>
           )}

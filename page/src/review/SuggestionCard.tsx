@@ -14,10 +14,13 @@ interface SuggestionCardProps {
   onApply: (suggestion: Suggestion) => void;
   /** Tells the columns of a long message when the end of what they drew comes near the view. */
   watcher: NearWatcher;
+  /** Whether the card shows a "new" badge when the suggestion is marked new. */
+  marksNew: boolean;
 }
 
-function CardColumns({ suggestion, onApply, watcher }: SuggestionCardProps) {
-  const fields = readSuggestion(suggestion);
+function CardColumns({ suggestion, onApply, watcher, marksNew }: SuggestionCardProps) {
+  const read = readSuggestion(suggestion);
+  const fields = marksNew ? read : { ...read, isNew: false };
   const parsed = parseReviewMessage(fields.message);
   return (
     <div class="review-columns">

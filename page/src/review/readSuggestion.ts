@@ -17,9 +17,11 @@ export interface SuggestionFields {
   file: string | null;
   /** Set only when the line is present: a finite number other than 0. */
   line: number | null;
+  /** The service found this suggestion new since its last review of the same branches (`is_new` true). */
+  isNew: boolean;
 }
 
-function field(entry: unknown, name: keyof Suggestion): unknown {
+function field(entry: unknown, name: keyof Suggestion | 'is_new'): unknown {
   return typeof entry === 'object' && entry !== null ? (entry as Record<string, unknown>)[name] : undefined;
 }
 
@@ -35,5 +37,6 @@ export function readSuggestion(entry: unknown): SuggestionFields {
     message: typeof message === 'string' ? message : '',
     file: typeof file === 'string' && file !== '' ? file : null,
     line: typeof line === 'number' && Number.isFinite(line) && line !== 0 ? line : null,
+    isNew: field(entry, 'is_new') === true,
   };
 }

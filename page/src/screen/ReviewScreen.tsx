@@ -1,8 +1,11 @@
 import { useEffect, useState } from 'preact/hooks';
 import { openPicker } from '../bridge/openPicker';
 import { ResultsPanel } from '../review/ResultsPanel';
+import { reviewJobsService } from '../service/reviewJobsService';
 import { reviewService } from '../service/reviewService';
 import { providerIcon } from './providerIcon';
+import { RecentReviews } from './RecentReviews';
+import { ReviewProgressView } from './ReviewProgressView';
 import { runningProviderWord } from './reviewRequest';
 import { createReviewScreenOperations, type ReviewScreenOperations, type ScreenDependencies } from './reviewScreenOperations';
 import { availableProviders, initialReviewScreenState, isProviderAvailable, type ReviewScreenState } from './ReviewScreenState';
@@ -16,6 +19,7 @@ const shellDependencies: ScreenDependencies = {
   pickFolder: () => openPicker({ directory: true, multiple: false, title: 'Select Git Repository' }),
   alert: (text) => window.alert(text),
   logError: (label, failure) => console.error(label, failure),
+  jobs: reviewJobsService,
 };
 
 interface Choice extends SelectOption {
@@ -135,6 +139,9 @@ function ReviewGroup(props: { state: ReviewScreenState; store: ScreenStore; oper
           </>
         )}
       </button>
+      {state.running && state.reviewProgress && (
+        <ReviewProgressView progress={state.reviewProgress} onCancel={() => operations.cancelReview()} />
+      )}
     </div>
   );
 }
@@ -166,7 +173,18 @@ export function ReviewScreen() {
         </div>
         {state.errorText !== '' && <div class="error-message">{state.errorText}</div>}
         {state.reviewResult !== null && (
-          <ResultsPanel result={state.reviewResult} onApply={(suggestion) => void operations.applySuggestion(suggestion)} />
+          <ResultsPanel
+            result={state.reviewResult}
+            onApply={(suggestion) => void operations.applySuggestion(suggestion)}
+            marksNew={state.serviceFeatures?.history === true}
+          />
+        )}
+        {state.recentReviews && state.recentReviews.length > 0 && (
+          <RecentReviews
+            rows={state.recentReviews}
+            disabled={state.running}
+            onOpen={(id) => void operations.openStoredReview(id)}
+          />
         )}
       </main>
     </div>

@@ -1,4 +1,12 @@
+import type { JobProgress } from '../service/readJobBodies';
+import type { RecentReview } from '../service/readRecentReviews';
+import type { ServiceFeatures } from '../service/readServiceFeatures';
 import type { BranchInfo, ProviderList, ProviderStatus, RepositoryInfo, ReviewResult } from '../service/reviewTypes';
+
+/** The latest step of a review that runs as a job, and the time since the run button was pressed. */
+export interface ReviewProgressState extends JobProgress {
+  elapsedMs: number;
+}
 
 /** Everything the review screen shows; the screen is drawn from it alone. */
 export interface ReviewScreenState {
@@ -13,6 +21,14 @@ export interface ReviewScreenState {
   errorText: string;
   providerList: ProviderList | null;
   selectedProvider: string;
+  // The fields below exist only with a service that lists features in its
+  // /health answer; against any other the state holds the eleven above alone.
+  /** What the service offers beyond the plain endpoints. */
+  serviceFeatures?: ServiceFeatures;
+  /** While a review runs as a job: its latest step and the elapsed time; null otherwise. */
+  reviewProgress?: ReviewProgressState | null;
+  /** The stored reviews of the chosen repository, newest first. */
+  recentReviews?: RecentReview[];
 }
 
 export function initialReviewScreenState(): ReviewScreenState {

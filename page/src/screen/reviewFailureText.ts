@@ -22,3 +22,24 @@ export function reviewFailureText(failure: unknown): string {
   }
   return error || 'Review failed. Please check your connection and try again.';
 }
+
+/** A review job whose event stream ended before its result or failure. */
+export class ReviewStreamBroke extends Error {
+  constructor() {
+    super('The connection to the review was lost before it finished. Please run the review again.');
+    this.name = 'ReviewStreamBroke';
+  }
+}
+
+export const REVIEW_CANCELLED = 'The review was cancelled.';
+
+/**
+ * The error line for a failed review job: a failure the service reports for
+ * the job reads as the same failure of the one-request road would, except
+ * that a cancelled review (status 499) says so; a broken stream says that.
+ */
+export function jobFailureText(failure: unknown): string {
+  if (failure instanceof ReviewStreamBroke) return failure.message;
+  if (failure instanceof HttpError && failure.status === 499) return REVIEW_CANCELLED;
+  return reviewFailureText(failure);
+}

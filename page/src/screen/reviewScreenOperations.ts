@@ -1,6 +1,10 @@
 // The screen's operations. Each catches its own failures and applies its
 // effect to the current state when its answer arrives; nothing is cancelled
 // or queued, so of two overlapping requests the later answer decides.
+// A review run as a job of the service is the one thing the user can stop.
+import { readRecentReviews } from '../service/readRecentReviews';
+import { readServiceFeatures, type ServiceFeatures } from '../service/readServiceFeatures';
+import type { ReviewJobsService } from '../service/reviewJobsService';
 import type { ReviewService } from '../service/reviewService';
 import type { Suggestion } from '../service/reviewTypes';
 import {
@@ -11,9 +15,12 @@ import {
   readReviewResult,
 } from '../service/readServiceBodies';
 import { applyFailureAlert, applyResultAlert, buildApplyRequest, MISSING_LOCATION_ALERT } from './applySuggestionAlerts';
-import { reviewFailureText } from './reviewFailureText';
+import { jobFailureText, REVIEW_CANCELLED, reviewFailureText } from './reviewFailureText';
+import { startReviewJob, type ReviewJobRun } from './reviewJobRun';
 import { buildReviewRequest } from './reviewRequest';
+import type { ReviewRequest } from '../service/reviewTypes';
 import type { ScreenStore } from './screenStore';
+import { UnexpectedBody } from './unexpectedBody';
 
 export interface ScreenDependencies {
   service: ReviewService;
@@ -22,7 +29,15 @@ export interface ScreenDependencies {
   alert(text: string): void;
   /** Where the two console lines go. */
   logError(label: string, failure: unknown): void;
+  /** The job and history endpoints, used only while the service lists them as features. */
+  jobs?: ReviewJobsService;
+  /** The page's clock in milliseconds, for the elapsed time of a running review. */
+  now?: () => number;
 }
+
+/** The elapsed time of a running review moves on once a second. */
+const ELAPSED_TICK_MS = 1000;
+const STORED_REVIEW_FAILED = 'Failed to open the stored review';
 
 export interface ReviewScreenOperations {
   checkHealth(): Promise<void>;
@@ -32,42 +47,59 @@ export interface ReviewScreenOperations {
   loadBranches(path: string): Promise<void>;
   runReview(): Promise<void>;
   applySuggestion(suggestion: Suggestion): Promise<void>;
-}
-
-/** How much of an unexpected body its failure quotes. */
-const QUOTED_BODY_CHARS = 200;
-
-/**
- * A body as JSON text for the console line, cut after its first characters.
- * A body may run to hundreds of megabytes (an HTML page, a runaway answer);
- * quoting it whole would put all of it into one console line.
- */
-function quoteBody(body: unknown): string {
-  if (typeof body === 'string') {
-    if (body.length <= QUOTED_BODY_CHARS) return JSON.stringify(body);
-    return `${JSON.stringify(body.slice(0, QUOTED_BODY_CHARS))}… (${body.length} characters)`;
-  }
-  const json = JSON.stringify(body) ?? String(body);
-  return json.length <= QUOTED_BODY_CHARS ? json : `${json.slice(0, QUOTED_BODY_CHARS)}… (${json.length} characters)`;
-}
-
-/** A success whose body cannot stand for its record. */
-class UnexpectedBody extends Error {
-  constructor(what: string, body: unknown) {
-    super(`Unexpected ${what} from the review service: ${quoteBody(body)}`);
-    this.name = 'UnexpectedBody';
-  }
+  /** Stops the review that runs as a job; nothing when none does. */
+  cancelReview(): void;
+  /** Fetches the stored reviews of a repository into the list. */
+  loadRecentReviews(path: string): Promise<void>;
+  /** Shows a stored review in the results panel as if it had just run. */
+  openStoredReview(id: string): Promise<void>;
 }
 
 export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDependencies): ReviewScreenOperations {
   const { service } = deps;
+  const now = deps.now ?? (() => Date.now());
   const setError = (errorText: string) => store.update((state) => ({ ...state, errorText }));
+  /** The job endpoints when the service offers `feature` and the page can reach them. */
+  const offering = (feature: keyof ServiceFeatures): ReviewJobsService | null =>
+    deps.jobs !== undefined && store.get().serviceFeatures?.[feature] === true ? deps.jobs : null;
+  let runningJob: ReviewJobRun | null = null;
 
   const checkHealth = async () => {
+    let body: unknown;
     try {
-      await service.health();
+      body = await service.health();
     } catch {
       setError('Backend not available. Please start the backend server.');
+      return;
+    }
+    const serviceFeatures = readServiceFeatures(body);
+    if (serviceFeatures.jobs || serviceFeatures.history) store.update((state) => ({ ...state, serviceFeatures }));
+  };
+
+  const loadRecentReviews = async (path: string) => {
+    const history = offering('history');
+    if (history === null) return;
+    try {
+      const rows = readRecentReviews(await history.recentReviews(path)) ?? [];
+      // An answer for a repository that is no longer the chosen one is old news.
+      store.update((state) => (state.repoPath === path ? { ...state, recentReviews: rows } : state));
+    } catch {
+      // The list is an extra: without it the screen stays as it was.
+    }
+  };
+
+  const openStoredReview = async (id: string) => {
+    const history = offering('history');
+    if (history === null || store.get().running) return;
+    setError('');
+    try {
+      const body = await history.storedReview(id);
+      const reviewResult = readReviewResult(body);
+      if (reviewResult === null) throw new UnexpectedBody('stored review', body);
+      // A review started meanwhile owns the results panel.
+      store.update((state) => (state.running ? state : { ...state, reviewResult }));
+    } catch {
+      setError(STORED_REVIEW_FAILED);
     }
   };
 
@@ -104,7 +136,8 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
   };
 
   const validateRepository = async (path: string) => {
-    setError('');
+    // The list of stored reviews belongs to the repository chosen before.
+    store.update((state) => ({ ...state, errorText: '', ...(state.recentReviews ? { recentReviews: [] } : {}) }));
     let repoInfo;
     try {
       const body = await service.validateRepo(path);
@@ -116,7 +149,11 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     }
     const validated = repoInfo;
     store.update((state) => ({ ...state, repoInfo: validated }));
-    await loadBranches(path);
+    if (offering('history') === null) {
+      await loadBranches(path);
+      return;
+    }
+    await Promise.all([loadBranches(path), loadRecentReviews(path)]);
   };
 
   const selectRepository = async () => {
@@ -134,23 +171,70 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     await validateRepository(repoPath);
   };
 
+  /** The job road: progress and elapsed time under the button, and a way to stop. */
+  const runReviewAsJob = async (jobs: ReviewJobsService, request: ReviewRequest) => {
+    const startedAt = now();
+    store.update((state) => ({
+      ...state,
+      running: true,
+      errorText: '',
+      reviewResult: null,
+      reviewProgress: { stage: '', detail: '', done: 0, total: 0, elapsedMs: 0 },
+    }));
+    const tick = setInterval(() => {
+      store.update((state) =>
+        state.reviewProgress ? { ...state, reviewProgress: { ...state.reviewProgress, elapsedMs: now() - startedAt } } : state,
+      );
+    }, ELAPSED_TICK_MS);
+    const run = startReviewJob(jobs, request, (progress) =>
+      store.update((state) =>
+        state.reviewProgress ? { ...state, reviewProgress: { ...progress, elapsedMs: state.reviewProgress.elapsedMs } } : state,
+      ),
+    );
+    runningJob = run;
+    const outcome = await run.outcome;
+    runningJob = null;
+    clearInterval(tick);
+    if (outcome.kind === 'result') {
+      store.update((state) => ({ ...state, reviewResult: outcome.result }));
+    } else if (outcome.kind === 'cancelled') {
+      setError(REVIEW_CANCELLED);
+    } else {
+      deps.logError('Review error:', outcome.failure);
+      setError(jobFailureText(outcome.failure));
+    }
+    store.update((state) => ({ ...state, running: false, reviewProgress: null }));
+    return outcome.kind === 'result';
+  };
+
   const runReview = async () => {
     const choices = store.get();
     if (choices.repoPath === '' || choices.baseBranch === '') return;
     const request = buildReviewRequest(choices);
-    store.update((state) => ({ ...state, running: true, errorText: '', reviewResult: null }));
-    try {
-      const body = await service.review(request);
-      const reviewResult = readReviewResult(body);
-      if (reviewResult === null) throw new UnexpectedBody('review result', body);
-      store.update((state) => ({ ...state, reviewResult }));
-    } catch (failure) {
-      deps.logError('Review error:', failure);
-      setError(reviewFailureText(failure));
-    } finally {
-      store.update((state) => ({ ...state, running: false }));
+    const jobs = offering('jobs');
+    let succeeded = false;
+    if (jobs !== null) {
+      succeeded = await runReviewAsJob(jobs, request);
+    } else {
+      store.update((state) => ({ ...state, running: true, errorText: '', reviewResult: null }));
+      try {
+        const body = await service.review(request);
+        const reviewResult = readReviewResult(body);
+        if (reviewResult === null) throw new UnexpectedBody('review result', body);
+        store.update((state) => ({ ...state, reviewResult }));
+        succeeded = true;
+      } catch (failure) {
+        deps.logError('Review error:', failure);
+        setError(reviewFailureText(failure));
+      } finally {
+        store.update((state) => ({ ...state, running: false }));
+      }
     }
+    // A finished review is stored by a service with history: show it in the list.
+    if (succeeded) await loadRecentReviews(choices.repoPath);
   };
+
+  const cancelReview = () => runningJob?.cancel();
 
   const applySuggestion = async (suggestion: Suggestion) => {
     const request = buildApplyRequest(store.get().repoPath, suggestion);
@@ -166,5 +250,16 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     }
   };
 
-  return { checkHealth, checkProviders, selectRepository, validateRepository, loadBranches, runReview, applySuggestion };
+  return {
+    checkHealth,
+    checkProviders,
+    selectRepository,
+    validateRepository,
+    loadBranches,
+    runReview,
+    applySuggestion,
+    cancelReview,
+    loadRecentReviews,
+    openStoredReview,
+  };
 }

@@ -25,6 +25,8 @@ export class HttpError extends Error {
 export interface RequestOptions {
   /** Milliseconds before the request is abandoned; none when left out. */
   timeoutMs?: number;
+  /** Abandons the request from outside; it then fails as one that got no response. */
+  signal?: AbortSignal;
 }
 
 /** A body is JSON when it parses as JSON, otherwise it stays text. */
@@ -36,7 +38,7 @@ export function parseBody(text: string): unknown {
   }
 }
 
-async function send(method: 'GET' | 'POST', url: string, payload: unknown, options: RequestOptions): Promise<unknown> {
+async function send(method: 'GET' | 'POST' | 'DELETE', url: string, payload: unknown, options: RequestOptions): Promise<unknown> {
   const headers: Record<string, string> = { Accept: ACCEPT };
   const init: RequestInit = { method, headers, credentials: 'omit' };
   if (method === 'POST') {
@@ -47,6 +49,10 @@ async function send(method: 'GET' | 'POST', url: string, payload: unknown, optio
 
   const controller = new AbortController();
   init.signal = controller.signal;
+  const outside = options.signal;
+  const abortFromOutside = () => controller.abort();
+  if (outside?.aborted) controller.abort();
+  outside?.addEventListener('abort', abortFromOutside);
   let timedOut = false;
   const timer =
     options.timeoutMs === undefined
@@ -78,6 +84,7 @@ async function send(method: 'GET' | 'POST', url: string, payload: unknown, optio
     return body;
   } finally {
     if (timer !== undefined) clearTimeout(timer);
+    outside?.removeEventListener('abort', abortFromOutside);
   }
 }
 
@@ -87,5 +94,8 @@ export const httpClient = {
   },
   post(url: string, payload: unknown, options: RequestOptions = {}): Promise<unknown> {
     return send('POST', url, payload, options);
+  },
+  delete(url: string, options: RequestOptions = {}): Promise<unknown> {
+    return send('DELETE', url, undefined, options);
   },
 };

@@ -13,12 +13,8 @@ import type {
   ReviewResult,
   Suggestion,
 } from './reviewTypes';
+import { isRecord } from './bodyFields';
 
-type Fields = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Fields {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function readProviderStatus(entry: unknown): ProviderStatus | null {
   if (!isRecord(entry) || typeof entry.provider_type !== 'string') return null;

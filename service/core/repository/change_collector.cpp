@@ -65,10 +65,15 @@ class ChangeCollector {
     change.path = path;
     change.oldPath = delta.before.path;
     change.kind = delta.kind;
-    if (!unchangedContent(delta) && !compare(before, after, marks.diffDriver ? path.c_str() : nullptr, change)) {
-      return skip(path, SkipReason::Binary);
+    std::vector<std::string_view> lineTexts;  // none for a rename or mode change that kept the bytes
+    if (!unchangedContent(delta)) {
+      if (!compare(before, after, marks.diffDriver ? path.c_str() : nullptr, change))
+        return skip(path, SkipReason::Binary);
+      lineTexts = differ_.lineTexts();
     }
-    if (!deleted) change.newText = reviewedText(path, after, change.hunks);
+    std::string shortened;
+    const std::string_view newText = deleted ? std::string_view{} : reviewedText(path, after, change.hunks, shortened);
+    attachTexts(change, newText, lineTexts);
     collected_.files.push_back(std::move(change));
   }
 
@@ -95,11 +100,13 @@ class ChangeCollector {
   }
 
   /// The whole reviewed text for a file some reviewer reads whole, else the
-  /// lines its hunks show.
-  std::string reviewedText(const std::string& path, FileVersion& after, const std::vector<Hunk>& hunks) const {
+  /// lines its hunks show, made in `shortened`.
+  std::string_view reviewedText(const std::string& path, const FileVersion& after, const std::vector<Hunk>& hunks,
+                                std::string& shortened) const {
     const std::string_view text = after.text();
-    if (!keepsWholeText_ || keepsWholeText_(path, text)) return after.blob ? std::string(text) : std::move(after.bytes);
-    return hunkLinesOf(text, hunks);
+    if (!keepsWholeText_ || keepsWholeText_(path, text)) return text;
+    shortened = hunkLinesOf(text, hunks);
+    return shortened;
   }
 
   GitRepository repo_;

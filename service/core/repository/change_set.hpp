@@ -17,7 +17,7 @@ struct DiffLine {
   LineKind kind = LineKind::Context;
   int oldNumber = 0;      // 0 for an added line
   int newNumber = 0;      // 0 for a removed line
-  std::string_view text;  // without its line ending; points into its FileChange's `lineTexts`
+  std::string_view text;  // without its line ending; points into its FileChange's `text`
 };
 
 struct Hunk {
@@ -32,36 +32,89 @@ struct FileChange {
   std::string oldPath;  // the path at the merge base (differs from `path` on a rename)
   ChangeKind kind = ChangeKind::Modified;
   std::vector<Hunk> hunks;
-  std::string newText;  // the whole reviewed version of the file (empty for a deletion)
+  // The reviewed version of the file (empty for a deletion): the whole text,
+  // or for a file no reviewer reads whole the lines its hunks show (see
+  // ChangeLimits::keepsWholeText). Points into `text`.
+  std::string_view newText;
   int addedLines = 0;
   int removedLines = 0;
-  // The texts of all diff lines, one after another, in one buffer per file
-  // (a string per line would double a large review's memory). Shared and
-  // never changed, so copies and moves of the change keep the views valid.
-  std::shared_ptr<const std::string> lineTexts;
+  // The file's own text in one buffer: `newText`, then the texts of the diff
+  // lines it does not hold as they are (removed lines, lines that differ
+  // from the file only in their line ending). Added and context lines point
+  // into `newText` itself, so a line is held once. Shared and never
+  // changed, so copies and moves of the change keep the views valid.
+  std::shared_ptr<const std::string> text;
 };
 
-/// Copies `texts` (one per diff line of `change`, in hunk and line order)
-/// into the change's own buffer and points each line's `text` at its copy.
+/// Gives `change` its own buffer: `reviewedText` becomes its `newText`, and
+/// each diff line (in hunk and line order) gets the text of `lineTexts` at
+/// the same position, a view into `newText` where the reviewed version holds
+/// that very text on the line's new number, else into the buffer's tail.
 /// (Inline: the change set is a model shared by layers that do not link
 /// the repository layer.)
-inline void attachLineTexts(FileChange& change, const std::vector<std::string_view>& texts) {
-  std::size_t total = 0;
-  for (const auto text : texts) total += text.size();
-  auto buffer = std::make_shared<std::string>();
-  buffer->reserve(total);
-  for (const auto text : texts) buffer->append(text);
-
-  std::size_t next = 0, offset = 0;
-  for (auto& hunk : change.hunks) {
-    for (auto& line : hunk.lines) {
-      if (next == texts.size()) throw std::logic_error("fewer line texts than diff lines");
-      line.text = std::string_view(*buffer).substr(offset, texts[next].size());
-      offset += texts[next++].size();
+inline void attachTexts(FileChange& change, std::string_view reviewedText,
+                        const std::vector<std::string_view>& lineTexts) {
+  // First where each line's text lies, then the buffer, then the views:
+  // the buffer is never grown once a view points into it.
+  struct Place {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    bool inTail = false;
+  };
+  std::vector<Place> places;
+  places.reserve(lineTexts.size());
+  std::size_t tail = 0;
+  int cursorNumber = 1;    // the reviewed line that starts at `cursorOffset`
+  std::size_t cursorOffset = 0;
+  std::size_t next = 0;
+  for (const auto& hunk : change.hunks) {
+    for (const auto& line : hunk.lines) {
+      if (next == lineTexts.size()) throw std::logic_error("fewer line texts than diff lines");
+      const auto wanted = lineTexts[next++];
+      bool found = false;
+      if (line.kind != LineKind::Removed && line.newNumber >= cursorNumber) {
+        while (cursorNumber < line.newNumber && cursorOffset < reviewedText.size()) {
+          const auto newline = reviewedText.find('\n', cursorOffset);
+          cursorOffset = newline == std::string_view::npos ? reviewedText.size() : newline + 1;
+          ++cursorNumber;
+        }
+        if (cursorNumber == line.newNumber && reviewedText.substr(cursorOffset, wanted.size()) == wanted) {
+          const auto after = cursorOffset + wanted.size();
+          found = after == reviewedText.size() || reviewedText[after] == '\n';
+        }
+      }
+      if (found) {
+        places.push_back({cursorOffset, wanted.size(), false});
+      } else {
+        places.push_back({tail, wanted.size(), true});
+        tail += wanted.size();
+      }
     }
   }
-  if (next != texts.size()) throw std::logic_error("more line texts than diff lines");
-  change.lineTexts = std::move(buffer);
+  if (next != lineTexts.size()) throw std::logic_error("more line texts than diff lines");
+
+  auto buffer = std::make_shared<std::string>();
+  buffer->reserve(reviewedText.size() + tail);
+  buffer->append(reviewedText);
+  for (std::size_t i = 0; i < places.size(); ++i)
+    if (places[i].inTail) buffer->append(lineTexts[i]);
+
+  const std::string_view all(*buffer);
+  std::size_t index = 0;
+  for (auto& hunk : change.hunks) {
+    for (auto& line : hunk.lines) {
+      const auto& place = places[index++];
+      line.text = all.substr(place.inTail ? reviewedText.size() + place.offset : place.offset, place.size);
+    }
+  }
+  change.newText = all.substr(0, reviewedText.size());
+  change.text = std::move(buffer);
+}
+
+/// The same, keeping the change's current `newText` as its reviewed text.
+inline void attachLineTexts(FileChange& change, const std::vector<std::string_view>& texts) {
+  const std::string reviewed(change.newText);  // may point into the buffer replaced here
+  attachTexts(change, reviewed, texts);
 }
 
 enum class SkipReason {

@@ -1,6 +1,9 @@
 #include "service/core/repository/exclusions.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <string_view>
 
 namespace kestrelwood::repository {
 namespace {
@@ -109,6 +112,25 @@ std::optional<bool> markOf(const char* value) {
   return std::nullopt;
 }
 
+/// GIT_ATTR_CHECK_NO_SYSTEM when no folder of libgit2's system search path
+/// holds a `gitattributes` file, else 0. libgit2 looks for that file again
+/// on every lookup; a review asks once, when its reader is made, so the
+/// files' marks stay the same while thousands of lookups save a system call.
+unsigned int systemAttributesFlag() {
+  git_buf folders = {};
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, &folders) < 0) return 0;
+  std::string_view rest(folders.ptr ? folders.ptr : "", folders.size);
+  bool present = false;
+  while (!present && !rest.empty()) {
+    const auto end = rest.find(GIT_PATH_LIST_SEPARATOR);
+    const auto folder = rest.substr(0, end);
+    present = !folder.empty() && access((std::string(folder) + "/gitattributes").c_str(), F_OK) == 0;
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
+  git_buf_dispose(&folders);
+  return present ? 0 : GIT_ATTR_CHECK_NO_SYSTEM;
+}
+
 }  // namespace
 
 std::optional<SkipReason> exclusionByName(std::string_view path, const AttributeMarks& marks) {
@@ -136,13 +158,13 @@ std::optional<SkipReason> exclusionByContent(std::string_view text, const Attrib
 }
 
 AttributeReader AttributeReader::forWorkTree(git_repository* repo) {
-  return AttributeReader(repo, GIT_ATTR_CHECK_FILE_THEN_INDEX);
+  return AttributeReader(repo, GIT_ATTR_CHECK_FILE_THEN_INDEX | systemAttributesFlag());
 }
 
 AttributeReader AttributeReader::forCommit(git_repository* objectStore, const git_oid& commit) {
   // libgit2 reads a commit's .gitattributes after the working tree's and the
   // index's, first match winning; the object store has neither.
-  AttributeReader reader(objectStore, GIT_ATTR_CHECK_INDEX_ONLY | GIT_ATTR_CHECK_INCLUDE_COMMIT);
+  AttributeReader reader(objectStore, GIT_ATTR_CHECK_INDEX_ONLY | GIT_ATTR_CHECK_INCLUDE_COMMIT | systemAttributesFlag());
   git_oid_cpy(&reader.options_.attr_commit_id, &commit);
   return reader;
 }

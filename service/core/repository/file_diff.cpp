@@ -1,7 +1,6 @@
 #include "service/core/repository/file_diff.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "service/core/repository/git_repository.hpp"
@@ -72,6 +71,9 @@ bool FileDiffer::compare(DiffSide before, DiffSide after, const char* driverPath
   hunkLines_.clear();
   texts_.clear();
   sizes_.clear();
+  // Without a driver to apply, the path given is empty: libgit2 would
+  // otherwise look up the attributes of a stand-in name for every file.
+  if (!driverPath) driverPath = "";
   int status = 0;
   if (after.bytes) {
     status = git_diff_blob_to_buffer(before.blob, driverPath, after.bytes->data(), after.bytes->size(), driverPath,
@@ -88,17 +90,18 @@ bool FileDiffer::compare(DiffSide before, DiffSide after, const char* driverPath
     return false;
   }
 
-  // One exactly sized buffer for the file's texts, shared by copies of the change.
-  auto buffer = std::make_shared<const std::string>(texts_);
-  std::size_t offset = 0, next = 0;
-  for (auto& hunk : change.hunks) {
-    for (auto& line : hunk.lines) {
-      line.text = std::string_view(*buffer).substr(offset, sizes_[next]);
-      offset += sizes_[next++];
-    }
-  }
-  change.lineTexts = std::move(buffer);
   return true;
+}
+
+std::vector<std::string_view> FileDiffer::lineTexts() const {
+  std::vector<std::string_view> texts;
+  texts.reserve(sizes_.size());
+  std::size_t offset = 0;
+  for (const auto size : sizes_) {
+    texts.push_back(std::string_view(texts_).substr(offset, size));
+    offset += size;
+  }
+  return texts;
 }
 
 std::string hunkLinesOf(std::string_view text, const std::vector<Hunk>& hunks) {

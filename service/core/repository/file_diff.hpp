@@ -2,8 +2,8 @@
 // Compares the two versions of one changed file into the hunks and lines of
 // its FileChange, straight from libgit2's callbacks (no patch object is
 // built), with the line texts gathered in buffers that one thread reuses for
-// every file: a file costs an allocation for its hunks, one per hunk and one
-// for its texts. Also makes the shortened reviewed text of a file that no
+// every file: a file costs an allocation for its hunks and one per hunk; its
+// texts are then kept in the change's own buffer (see attachTexts). Also makes the shortened reviewed text of a file that no
 // reviewer reads whole.
 #include <git2.h>
 
@@ -27,11 +27,16 @@ class FileDiffer {
  public:
   FileDiffer();
 
-  /// Fills `change.hunks`, its counts and its line texts. `driverPath` is
-  /// the path whose diff driver applies, or null when the attributes name
-  /// none (libgit2 then looks up no attributes at all). False when libgit2
-  /// finds the content binary; `change` then has no hunks.
+  /// Fills `change.hunks` and its counts; the lines' texts wait in
+  /// lineTexts() until attachTexts gives the change its own buffer.
+  /// `driverPath` is the path whose diff driver applies, or null when the
+  /// attributes name none (libgit2 then looks up no attributes at all).
+  /// False when libgit2 finds the content binary; `change` then has no hunks.
   bool compare(DiffSide before, DiffSide after, const char* driverPath, FileChange& change);
+
+  /// The texts of the last compared file's diff lines, in hunk and line
+  /// order; valid until the next compare.
+  std::vector<std::string_view> lineTexts() const;
 
  private:
   static int onFile(const git_diff_delta* delta, float progress, void* self);

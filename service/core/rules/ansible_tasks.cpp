@@ -97,13 +97,13 @@ struct DocumentRange {
 /// Where the documents of a YAML stream lie: a line that starts with "---"
 /// (alone or followed by a blank) starts a new one. Only the first few
 /// documents are read: Ansible files hold one or two.
-std::vector<DocumentRange> documentRanges(const std::string& text) {
+std::vector<DocumentRange> documentRanges(std::string_view text) {
   constexpr std::size_t kMaxDocuments = 16;
   std::vector<DocumentRange> ranges(1);
   int line = 1;
   for (std::size_t start = 0; start < text.size(); ++line) {
     auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     const std::string_view content(text.data() + start, end - start);
     const bool marker = content.starts_with("---") && (content.size() == 3 || isBlank(content[3]));
     if (marker && start > ranges.back().begin) {
@@ -351,7 +351,7 @@ std::optional<std::size_t> scalarTextColumn(std::string_view line, const YAML::N
   return start;
 }
 
-std::optional<AnsibleFile> readAnsibleFile(const std::string& text, int lineCount, bool handlersFile) {
+std::optional<AnsibleFile> readAnsibleFile(std::string_view text, int lineCount, bool handlersFile) {
   AnsibleFile file;
   try {
     TaskReader reader(file, splitLines(text), handlersFile);
@@ -359,8 +359,9 @@ std::optional<AnsibleFile> readAnsibleFile(const std::string& text, int lineCoun
     for (const auto& range : documents) {
       // Each document is parsed alone, after blank lines that stand for the
       // ones before it, so that its marks are the file's line numbers.
-      const auto document = YAML::Load(std::string(static_cast<std::size_t>(range.firstLine - 1), '\n') +
-                                       text.substr(range.begin, range.end - range.begin));
+      std::string source(static_cast<std::size_t>(range.firstLine - 1), '\n');
+      source.append(text.substr(range.begin, range.end - range.begin));
+      const auto document = YAML::Load(source);
       reader.readDocument(document, std::min(range.lastLine, lineCount));
     }
   } catch (const std::exception&) {

@@ -70,7 +70,7 @@ struct AnsibleFile {
 /// blocks nest at most a few levels deep, and at most a fixed number of list
 /// items and keys is read in all (aliases can repeat a list any number of
 /// times).
-std::optional<AnsibleFile> readAnsibleFile(const std::string& text, int lineCount, bool handlersFile);
+std::optional<AnsibleFile> readAnsibleFile(std::string_view text, int lineCount, bool handlersFile);
 
 /// Kind tests that hold no surprise: yaml-cpp throws when asked the type of
 /// a node looked up under a missing key; these answer false instead.

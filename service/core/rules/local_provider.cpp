@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <tuple>
 
@@ -57,22 +58,32 @@ void orderAndDeduplicate(std::vector<review::Finding>& findings) {
   findings = std::move(kept);
 }
 
-/// What the rules that look at one file at a time found in it.
+/// What the rules that look at one file at a time found in it, with its
+/// view kept only when the rules that read several files at once need it.
 struct FileOutcome {
   std::vector<review::Finding> findings;
   KnownSecrets secrets;
   bool unreadableYaml = false;
   bool terraformJson = false;
+  std::unique_ptr<ReviewedFile> kept;
 };
 
-FileOutcome reviewOneFile(const ReviewedFile& file, review::ProjectTemplates templates) {
+/// Runs the one-file rules on `change` and silences what its own lines
+/// silence. The file's view (its line index) lives only for this call
+/// unless the Terraform rules read the file again with the others.
+FileOutcome reviewOneFile(const repository::FileChange& change, review::ProjectTemplates templates,
+                          const AnsibleLintLists& lists, std::chrono::sys_days today) {
+  auto file = std::make_unique<ReviewedFile>(change);
   FileOutcome outcome;
-  checkSecrets(file, outcome.findings, outcome.secrets);
-  checkDiffSmells(file, outcome.findings);
-  if (templates.ansible && review::isAnsibleFile(file.path(), file.change().newText))
-    outcome.unreadableYaml = !checkAnsibleFile(file, outcome.findings);
-  if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()))
-    outcome.terraformJson = !file.addedLines().empty();
+  checkSecrets(*file, outcome.findings, outcome.secrets);
+  checkDiffSmells(*file, outcome.findings);
+  if (templates.ansible && review::isAnsibleFile(file->path(), change.newText))
+    outcome.unreadableYaml = !checkAnsibleFile(*file, outcome.findings);
+  if (templates.terraform && review::isTerraformFile(file->path()) && !isHclTerraformFile(file->path()))
+    outcome.terraformJson = !file->addedLines().empty();
+  // What the users silenced goes before anything is shown or ordered.
+  applySuppressions(outcome.findings, std::vector<const ReviewedFile*>{file.get()}, lists, today);
+  if (templates.terraform && isHclTerraformFile(file->path())) outcome.kept = std::move(file);
   return outcome;
 }
 
@@ -91,36 +102,35 @@ AnsibleLintLists ansibleLintListsOf(const repository::ChangeSet& changes, std::v
 
 review::ProviderResult reviewOffline(const repository::ChangeSet& changes, review::ProjectTemplates templates) {
   review::ProviderResult result;
-  std::vector<ReviewedFile> files;
-  files.reserve(changes.files.size());
-  for (const auto& change : changes.files) files.emplace_back(change);
+  std::vector<std::string> settingsNotes;
+  const auto lists = templates.ansible ? ansibleLintListsOf(changes, settingsNotes) : AnsibleLintLists{};
+  const auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
 
-  // The rules of one file at a time run in parallel; each file's outcome
-  // has its own slot, so the result does not depend on the threads.
-  std::vector<FileOutcome> outcomes(files.size());
-  forEachIndex(files.size(), [&](std::size_t i) { outcomes[i] = reviewOneFile(files[i], templates); });
+  // The rules of one file at a time run in parallel, each file's view
+  // built and dropped in its worker, so the views of a large change are
+  // never all held at once; each file's outcome has its own slot, so the
+  // result does not depend on the threads.
+  std::vector<FileOutcome> outcomes(changes.files.size());
+  forEachIndex(changes.files.size(),
+               [&](std::size_t i) { outcomes[i] = reviewOneFile(changes.files[i], templates, lists, today); });
 
   std::vector<std::string> unreadableYaml, terraformJson;
+  std::vector<const ReviewedFile*> terraformFiles;
   KnownSecrets secrets;
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
     auto& outcome = outcomes[i];
     std::move(outcome.findings.begin(), outcome.findings.end(), std::back_inserter(result.findings));
     secrets.addAll(outcome.secrets);
-    if (outcome.unreadableYaml) unreadableYaml.push_back(files[i].path());
-    if (outcome.terraformJson) terraformJson.push_back(files[i].path());
+    if (outcome.unreadableYaml) unreadableYaml.push_back(changes.files[i].path);
+    if (outcome.terraformJson) terraformJson.push_back(changes.files[i].path);
+    if (outcome.kept) terraformFiles.push_back(outcome.kept.get());
   }
   if (templates.terraform) {
-    std::vector<const ReviewedFile*> all;
-    all.reserve(files.size());
-    for (const auto& file : files) all.push_back(&file);
-    checkTerraformFiles(all, result.findings);
+    std::vector<review::Finding> terraformFindings;
+    checkTerraformFiles(terraformFiles, terraformFindings);
+    applySuppressions(terraformFindings, terraformFiles, lists, today);
+    std::move(terraformFindings.begin(), terraformFindings.end(), std::back_inserter(result.findings));
   }
-
-  // What the users silenced goes before anything is shown or ordered.
-  std::vector<std::string> settingsNotes;
-  const auto lists = templates.ansible ? ansibleLintListsOf(changes, settingsNotes) : AnsibleLintLists{};
-  applySuppressions(result.findings, files, lists,
-                    std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
 
   for (auto& finding : result.findings) maskShownTexts(finding, secrets);
   orderAndDeduplicate(result.findings);

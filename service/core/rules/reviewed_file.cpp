@@ -8,12 +8,14 @@
 namespace kestrelwood::rules {
 
 ReviewedFile::ReviewedFile(const repository::FileChange& change) : change_(change), lines_(splitLines(change.newText)) {
+  added_.reserve(static_cast<std::size_t>(std::max(change.addedLines, 0)));
   for (const auto& hunk : change.hunks)
     for (const auto& diffLine : hunk.lines)
       if (diffLine.kind == repository::LineKind::Added && diffLine.newNumber > 0)
         added_.push_back({diffLine.newNumber, diffLine.text});
-  std::stable_sort(added_.begin(), added_.end(),
-                   [](const AddedLine& a, const AddedLine& b) { return a.number < b.number; });
+  // Hunks come in line order, so the lines usually are already.
+  const auto byNumber = [](const AddedLine& a, const AddedLine& b) { return a.number < b.number; };
+  if (!std::is_sorted(added_.begin(), added_.end(), byNumber)) std::stable_sort(added_.begin(), added_.end(), byNumber);
   added_.erase(std::unique(added_.begin(), added_.end(),
                            [](const AddedLine& a, const AddedLine& b) { return a.number == b.number; }),
                added_.end());

@@ -1,6 +1,8 @@
 #include "service/core/rules/secret_names.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -135,8 +137,32 @@ SecretName classifySecretName(std::string_view name) {
   return SecretName::Secret;
 }
 
-bool mayHoldSecretName(std::string_view lowerLine) {
-  return containsAny(lowerLine, {"key", "secret", "token", "pass", "pwd", "cred", "auth"});
+bool mayHoldSecretName(std::string_view line) {
+  // One pass that tries a word only where its first two letters stand (one
+  // table look-up per byte), instead of one search per word: most lines
+  // hold none, and this runs on every added line.
+  static constexpr std::array<std::string_view, 7> kWords = {"key", "secret", "token", "pass", "pwd", "cred", "auth"};
+  const auto pair = [](char a, char b) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
+  };
+  static const std::bitset<65536> kStarts = [&] {
+    std::bitset<65536> starts;
+    for (const auto word : kWords) starts.set(pair(word[0], word[1]));
+    return starts;
+  }();
+  const auto wordAt = [&](std::size_t at, std::string_view word) {
+    if (line.size() - at < word.size()) return false;
+    for (std::size_t i = 2; i < word.size(); ++i)
+      if (toLowerAscii(line[at + i]) != word[i]) return false;
+    return true;
+  };
+  for (std::size_t at = 0; at + 3 <= line.size(); ++at) {
+    const char first = toLowerAscii(line[at]), second = toLowerAscii(line[at + 1]);
+    if (!kStarts[pair(first, second)]) continue;
+    for (const auto word : kWords)
+      if (word[0] == first && word[1] == second && wordAt(at, word)) return true;
+  }
+  return false;
 }
 
 }  // namespace kestrelwood::rules

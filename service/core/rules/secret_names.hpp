@@ -20,8 +20,9 @@ enum class SecretName {
 
 SecretName classifySecretName(std::string_view name);
 
-/// The pre-filter: whether a line holds any word a secret name is made of
-/// (a plain substring search, so it may say yes to names that classify as None).
-bool mayHoldSecretName(std::string_view lowerLine);
+/// The pre-filter: whether a line holds any word a secret name is made of,
+/// in any letter case (a plain substring search, so it may say yes to names
+/// that classify as None).
+bool mayHoldSecretName(std::string_view line);
 
 }  // namespace kestrelwood::rules

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -424,11 +425,7 @@ std::optional<bool> judgeAssignedValue(std::string_view value, bool quoted, Secr
 }
 
 void findGenericAssignments(std::string_view line, std::vector<Candidate>& found) {
-  // One lower-cased copy per thread, reused from line to line.
-  thread_local std::string lower;
-  lower.assign(line);
-  for (char& c : lower) c = toLowerAscii(c);
-  if (!mayHoldSecretName(lower)) return;  // the keyword pre-filter
+  if (!mayHoldSecretName(line)) return;  // the keyword pre-filter
   std::size_t i = 0;
   while (i < line.size()) {
     if (!isNameChar(line[i])) {
@@ -445,7 +442,7 @@ void findGenericAssignments(std::string_view line, std::vector<Candidate>& found
     std::size_t next = valueAt;
     const auto value = readValue(line, valueAt, xmlElement ? '<' : '\0', next);
     i = std::max(next, i);  // text inside any value is never a name
-    if (!value || value->call || !mayHoldSecretName(std::string_view(lower).substr(nameBegin, name.size()))) continue;
+    if (!value || value->call || !mayHoldSecretName(name)) continue;
     const auto secretName = classifySecretName(name);
     if (secretName == SecretName::None) continue;
     const auto text = line.substr(value->begin, value->end - value->begin);
@@ -474,11 +471,31 @@ const MatchersByFirstByte& matchersByFirstByte() {
   return index;
 }
 
+std::size_t bytePair(char first, char second) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(first)) << 8 | static_cast<unsigned char>(second);
+}
+
+/// The first two bytes of every keyword (each is at least three long): one
+/// look-up turns nearly every position of a line away before any matcher.
+const std::bitset<65536>& keywordStarts() {
+  static const std::bitset<65536> starts = [] {
+    std::bitset<65536> pairs;
+    for (const auto& matcher : kKeywordMatchers) pairs.set(bytePair(matcher.keyword[0], matcher.keyword[1]));
+    return pairs;
+  }();
+  return starts;
+}
+
 void findKeywordSecrets(std::string_view line, std::vector<Candidate>& found) {
   const auto& index = matchersByFirstByte();
+  const auto& starts = keywordStarts();
   std::size_t pos = 0;
   while (pos < line.size()) {
     std::size_t next = pos + 1;
+    if (next == line.size() || !starts[bytePair(line[pos], line[next])]) {
+      pos = next;
+      continue;
+    }
     for (const KeywordMatcher* matcher : index[static_cast<unsigned char>(line[pos])]) {
       if (line.compare(pos, matcher->keyword.size(), matcher->keyword) != 0) continue;
       if (auto hit = matcher->match(line, pos)) {

@@ -260,8 +260,16 @@ std::optional<AnsibleLintLists> parseAnsibleLintLists(std::string_view yaml) {
 
 void applySuppressions(std::vector<review::Finding>& findings, const std::vector<ReviewedFile>& files,
                        const AnsibleLintLists& lists, std::chrono::sys_days today) {
+  std::vector<const ReviewedFile*> pointers;
+  pointers.reserve(files.size());
+  for (const auto& file : files) pointers.push_back(&file);
+  applySuppressions(findings, pointers, lists, today);
+}
+
+void applySuppressions(std::vector<review::Finding>& findings, const std::vector<const ReviewedFile*>& files,
+                       const AnsibleLintLists& lists, std::chrono::sys_days today) {
   std::unordered_map<std::string_view, const ReviewedFile*> byPath;
-  for (const auto& file : files) byPath.emplace(file.path(), &file);
+  for (const auto* file : files) byPath.emplace(file->path(), file);
   std::erase_if(findings, [&](review::Finding& finding) {
     const Rule* rule = findRule(finding.ruleId);
     const auto file = byPath.find(finding.file);

@@ -54,4 +54,9 @@ std::optional<AnsibleLintLists> parseAnsibleLintLists(std::string_view yaml);
 void applySuppressions(std::vector<review::Finding>& findings, const std::vector<ReviewedFile>& files,
                        const AnsibleLintLists& lists, std::chrono::sys_days today);
 
+/// The same for findings on the files of `files` given by pointer (the
+/// rules keep only the files they still read).
+void applySuppressions(std::vector<review::Finding>& findings, const std::vector<const ReviewedFile*>& files,
+                       const AnsibleLintLists& lists, std::chrono::sys_days today);
+
 }  // namespace kestrelwood::rules

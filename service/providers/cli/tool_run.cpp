@@ -3,7 +3,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -105,6 +109,67 @@ bool quotesChange(std::string_view excerpt, std::string_view change) {
   return false;
 }
 
+/// Turns a tool's streamed standard output into activity reports: whole
+/// lines only, each read as one event. A new kind of activity is reported
+/// at once; the same kind (a growing character count) at most once a second.
+class ActivityReporter {
+ public:
+  ActivityReporter(const std::function<void(const std::string&)>& activity, const ActivityDescriber& describe,
+                   const HopelessEvent& hopeless, std::stop_source& giveUp)
+      : activity_(activity), describe_(describe), hopeless_(hopeless), giveUp_(giveUp) {}
+
+  void take(std::string_view piece) {
+    pending_.append(piece);
+    std::size_t from = 0;
+    for (auto end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n', from)) {
+      readLine(std::string_view(pending_).substr(from, end - from));
+      from = end + 1;
+    }
+    pending_.erase(0, from);
+    // A line longer than any event is not one: drop it rather than keep it.
+    if (pending_.size() > kToolOutputLimit) pending_.clear();
+  }
+
+  /// Reports what was held back by the once-a-second rule (the final count).
+  void finish() {
+    if (!held_.empty()) report(std::string(held_), true);
+  }
+
+  void report(std::string detail, bool newKind) {
+    if (!activity_ || detail.empty() || detail == last_) return;
+    const auto now = Clock::now();
+    if (!newKind && now - lastAt_ < std::chrono::seconds(1)) {
+      held_ = detail;
+      return;
+    }
+    held_.clear();
+    last_ = detail;
+    lastAt_ = now;
+    activity_(detail);
+  }
+
+ private:
+  void readLine(std::string_view line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] != '{') return;
+    const auto event = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    if (!event.is_object()) return;
+    if (hopeless_ && hopeless_(event)) giveUp_.request_stop();
+    if (!describe_) return;
+    const std::string detail = describe_(event, answerCharacters_);
+    const auto kind = detail.substr(0, detail.find(','));
+    report(detail, kind != last_.substr(0, last_.find(',')));
+  }
+
+  const std::function<void(const std::string&)>& activity_;
+  const ActivityDescriber& describe_;
+  const HopelessEvent& hopeless_;
+  std::stop_source& giveUp_;
+  std::string pending_, last_, held_;
+  Clock::time_point lastAt_{};
+  std::size_t answerCharacters_ = 0;
+};
+
 }  // namespace
 
 void failTool(const std::string& sentence) { throw review::ReviewError(review::ErrorKind::ProviderFailure, sentence); }
@@ -112,37 +177,138 @@ void failTool(const std::string& sentence) { throw review::ReviewError(review::E
 std::string runToolForAnswer(const ToolCommand& command, const ModelRequest& request) {
   const auto start = Clock::now();
   const std::string& program = command.program;
+  if (request.stop.stop_requested()) throw review::cancelled();
   if (request.deadline <= start) failTool(program + " was not asked: the review's time limit had already passed.");
   const auto executable = findExecutable(program);
   if (!executable) failTool(program + " is not installed: it is not on the review service's PATH.");
 
-  // A fresh, empty, private folder for the run, removed with all the tool left in it.
-  std::optional<files::ScratchFolder> folder;
+  // A fresh private folder for the run, removed with all the tool left in
+  // it: the working directory, the temporary folder and the tool's home.
+  std::optional<files::ScratchFolder> scratch;
+  ToolFolders folders;
   try {
-    folder.emplace("kestrelwood-" + program);
+    scratch.emplace("kestrelwood-" + program);
+    folders = {scratch->path() + "/work", scratch->path() + "/tmp", scratch->path() + "/home"};
+    for (const auto& folder : {folders.work, folders.temporary, folders.home}) {
+      std::filesystem::create_directory(folder);
+    }
   } catch (const std::system_error& error) {
     failTool(program + " was not run: no temporary folder could be made in " + files::scratchRoot() + " (" +
              error.code().message() + ").");
   }
+  ToolRunSetup setup = command.prepare ? command.prepare(folders) : ToolRunSetup{};
+  struct AfterRun {
+    std::function<void()>& action;
+    ~AfterRun() {
+      try {
+        if (action) action();
+      } catch (...) {
+        // Tidying up after the tool never changes the review's outcome.
+      }
+    }
+  } afterRun{setup.afterRun};
+
   ChildProcessRequest child;
   child.executable = *executable;
   child.arguments = command.arguments;
   child.standardInput = request.instructions + "\n\n" + request.content;
-  child.workingDirectory = folder->path();
-  child.environmentChanges = {"NO_COLOR=1"};
+  child.workingDirectory = folders.work;
+  child.environmentChanges = {"NO_COLOR=1", "TMPDIR=" + folders.temporary};
+  child.environmentChanges.insert(child.environmentChanges.end(), setup.environment.begin(), setup.environment.end());
   child.deadline = request.deadline;
   child.outputLimit = kToolOutputLimit;
+  // The run ends on the review's stop request, or when its own stream
+  // says waiting longer is pointless.
+  std::stop_source giveUp;
+  const auto forwardStop = [&giveUp] { giveUp.request_stop(); };
+  std::stop_callback<decltype(forwardStop)> onReviewStop(request.stop, forwardStop);
+  child.stop = giveUp.get_token();
+  ActivityReporter reporter(request.activity, command.describe, command.hopeless, giveUp);
+  if (command.describe || command.hopeless) {
+    child.onStandardOutput = [&](std::string_view piece) { reporter.take(piece); };
+  }
 
   ChildProcessResult run;
   try {
+    reporter.report("Starting " + program, true);
     run = runChildProcess(child);
+    reporter.finish();
   } catch (const std::system_error& error) {
     failTool(program + " could not be started (" + error.code().message() + "): check the program at " + *executable +
              ".");
   }
+  if (run.cancelled && request.stop.stop_requested()) throw review::cancelled();
   if (run.timedOut) failTool(program + " did not answer within " + secondsText(request.deadline - start) + ".");
-  if (run.signal != 0) failTool(program + " was ended by signal " + signalName(run.signal) + " before it answered.");
+  if (run.signal != 0 && !run.cancelled) {
+    failTool(program + " was ended by signal " + signalName(run.signal) + " before it answered.");
+  }
   return command.read(run, request.content);
+}
+
+std::optional<std::string> readTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::function<void()> lendSignInFile(const std::string& original, const std::string& copy) {
+  namespace fs = std::filesystem;
+  const auto before = readTextFile(original);
+  if (!before) return {};
+  std::error_code error;
+  fs::copy_file(original, copy, fs::copy_options::overwrite_existing, error);
+  if (error) return {};
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, error);
+  return [original, copy, before = *before] {
+    const auto after = readTextFile(copy);
+    if (!after || *after == before || readTextFile(original) != before) return;
+    // Written beside the original and renamed over it: never half a file.
+    const std::string fresh = original + ".kestrelwood-new";
+    {
+      std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+      out << *after;
+      if (!out.flush()) return;
+    }
+    std::error_code ignored;
+    fs::permissions(fresh, fs::perms::owner_read | fs::perms::owner_write, ignored);
+    fs::rename(fresh, original, ignored);
+  };
+}
+
+std::string groupedNumber(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::size_t characterCount(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string writingActivity(std::size_t answerCharacters) {
+  return "Writing the answer, " + groupedNumber(answerCharacters) +
+         (answerCharacters == 1 ? " character" : " characters");
+}
+
+std::vector<nlohmann::json> eventLines(std::string_view output) {
+  std::vector<nlohmann::json> events;
+  for (std::size_t from = 0; from < output.size();) {
+    const auto end = std::min(output.find('\n', from), output.size());
+    const auto line = output.substr(from, end - from);
+    from = end + 1;
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line[first] != '{') continue;
+    auto event = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    if (event.is_object()) events.push_back(std::move(event));
+  }
+  return events;
 }
 
 std::unique_ptr<ModelClient> makeToolClient(std::function<ToolCommand()> makeCommand) {

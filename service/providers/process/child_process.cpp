@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stop_token>
 #include <system_error>
 
 #include "service/core/file_descriptor.hpp"
@@ -140,6 +141,19 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
   std::size_t inputSent = 0;
   if (request.standardInput.empty()) input.write = {};
 
+  // A stop request wakes the poll below at once through a pipe of its own;
+  // the callback runs on the requesting thread and only writes one byte.
+  Pipe stopWake = makePipe();
+  setNonBlocking(stopWake.write.get());
+  setNonBlocking(stopWake.read.get());
+  const int stopWakeFd = stopWake.write.get();
+  const auto wake = [stopWakeFd] {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(stopWakeFd, &byte, 1);
+  };
+  std::optional<std::stop_callback<decltype(wake)>> onStop;
+  if (request.stop.stop_possible()) onStop.emplace(request.stop, wake);
+
   bool exited = false;
   int status = 0;
   bool termSent = false, killSent = false;
@@ -153,12 +167,15 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
   char buffer[65536];
 
   const auto readInto = [&](FileDescriptor& fd, std::string& sink) {
+    const bool streamed = &sink == &result.standardOutput && request.onStandardOutput;
     for (;;) {
       const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
       if (got > 0) {
         const std::size_t room = request.outputLimit - std::min(request.outputLimit, sink.size());
         if (static_cast<std::size_t>(got) > room) result.outputTruncated = true;
-        sink.append(buffer, std::min<std::size_t>(room, static_cast<std::size_t>(got)));
+        const std::size_t kept = std::min<std::size_t>(room, static_cast<std::size_t>(got));
+        sink.append(buffer, kept);
+        if (streamed && kept > 0) request.onStandardOutput(std::string_view(sink).substr(sink.size() - kept));
         continue;
       }
       if (got == 0 || (errno != EAGAIN && errno != EINTR)) fd = {};
@@ -174,6 +191,17 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
       ::kill(-pid, SIGTERM);
       killNoLaterThan(now + std::chrono::seconds(1));
       input.write = {};
+    }
+    if (!result.cancelled && request.stop.stop_requested()) {
+      result.cancelled = true;
+      if (!exited && !termSent) {
+        termSent = true;
+        ::kill(-pid, SIGTERM);
+        input.write = {};
+      }
+      // A second for the group to end by itself; at once when the program
+      // is already gone and only something it left behind holds the output.
+      killNoLaterThan(exited ? now : now + std::chrono::seconds(1));
     }
     if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
       exited = true;
@@ -194,14 +222,20 @@ ChildProcessResult runChildProcess(const ChildProcessRequest& request) {
       break;
     }
 
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
+    if (!result.cancelled) fds[count++] = {stopWake.read.get(), POLLIN, 0};
     if (input.write) fds[count++] = {input.write.get(), POLLOUT, 0};
     if (output.read) fds[count++] = {output.read.get(), POLLIN, 0};
     if (error.read) fds[count++] = {error.read.get(), POLLIN, 0};
     // Wake at least every 50 ms to notice the child's exit and the deadline.
     constexpr int kWakeMilliseconds = 50;
     ::poll(fds, count, kWakeMilliseconds);
+    if (!result.cancelled) {
+      char drained[16];
+      while (::read(stopWake.read.get(), drained, sizeof drained) > 0) {
+      }
+    }
 
     if (input.write) {
       const ssize_t sent = writeQuietly(input.write.get(), request.standardInput.data() + inputSent,

@@ -44,6 +44,16 @@ function report() {
     selectRepository: box(buttonNamed('Select Repository')),
     runButton: box(buttonNamed('Run Code Review') ?? buttonNamed('Analyzing with')),
     runLabel: (buttonNamed('Run Code Review') ?? buttonNamed('Analyzing with'))?.textContent ?? null,
+    // A review that runs as a job: its step, the elapsed time and the Cancel button.
+    progress: document.querySelector('.review-progress')
+      ? {
+          stage: text('.progress-stage'),
+          detail: text('.progress-detail'),
+          elapsed: text('.progress-elapsed'),
+          cancel: box(document.querySelector('.review-progress .btn-cancel')),
+        }
+      : null,
+    recentReviews: [...document.querySelectorAll('.recent-review')].map((row) => row.textContent),
   };
   const line = JSON.stringify(value);
   if (line === last) return;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,76 @@ TEST(ChildProcess, EndsTheWholeGroupAtTheDeadline) {
     ASSERT_GT(grandchild, 0) << c.trap;
     EXPECT_TRUE(ended(grandchild)) << c.trap;
   }
+}
+
+TEST(ChildProcess, AStopRequestEndsTheWholeGroupWithinASecond) {
+  // As at the deadline: a grandchild started in the background, and a
+  // parent that ignores SIGTERM so that only the SIGKILL a second later
+  // ends it. The stop comes from another thread while the runner waits.
+  for (const std::string trap : {"", "trap '' TERM; "}) {
+    TempDir folder;
+    const std::string pidFile = folder / "grandchild";
+    auto request = requestFor({"/bin/sh", "-c", trap + "sleep 600 & echo $! > " + pidFile + "; echo $$; wait"}, "",
+                              60s);
+    std::stop_source stop;
+    request.stop = stop.get_token();
+    std::atomic<bool> started = false;
+    request.onStandardOutput = [&](std::string_view) { started = true; };
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::thread stopper([&] {
+      while (!started) std::this_thread::sleep_for(10ms);
+      stoppedAt = std::chrono::steady_clock::now();
+      stop.request_stop();
+    });
+    const auto result = runChildProcess(request);
+    const auto took = std::chrono::steady_clock::now() - stoppedAt;
+    stopper.join();
+
+    EXPECT_TRUE(result.cancelled) << trap;
+    EXPECT_FALSE(result.timedOut) << trap;
+    EXPECT_EQ(result.signal, trap.empty() ? SIGTERM : SIGKILL) << trap;
+    EXPECT_LT(took, 1500ms) << trap;
+    const pid_t parent = std::stoi(result.standardOutput);
+    EXPECT_TRUE(ended(parent, 0s)) << trap;
+    const pid_t grandchild = pidIn(pidFile);
+    ASSERT_GT(grandchild, 0) << trap;
+    EXPECT_TRUE(ended(grandchild, 1s)) << trap;
+  }
+}
+
+TEST(ChildProcess, AStopAlreadyRequestedEndsTheProgramAtOnce) {
+  std::stop_source stop;
+  stop.request_stop();
+  auto request = requestFor({"/bin/sleep", "600"}, "", 60s);
+  request.stop = stop.get_token();
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = runChildProcess(request);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms);
+}
+
+TEST(ChildProcess, HandsOverStandardOutputPiecesAsTheyArrive) {
+  // The second line is written only after the first has been seen: a runner
+  // that handed the output over at the end alone would wait for ever (here,
+  // until the deadline).
+  TempDir folder;
+  const std::string go = folder / "go";
+  auto request = requestFor(
+      {"/bin/sh", "-c", "echo first; while [ ! -e " + go + " ]; do sleep 0.05; done; echo second; echo err >&2"}, "",
+      20s);
+  std::vector<std::string> pieces;
+  request.onStandardOutput = [&](std::string_view piece) {
+    pieces.emplace_back(piece);
+    if (piece.find("first") != std::string_view::npos) std::ofstream(go) << "";
+  };
+  const auto result = runChildProcess(request);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.standardOutput, "first\nsecond\n");
+  EXPECT_EQ(result.standardError, "err\n");
+  std::string joined;
+  for (const auto& piece : pieces) joined += piece;
+  EXPECT_EQ(joined, result.standardOutput);
+  EXPECT_GE(pieces.size(), 2u);
 }
 
 TEST(ChildProcess, ReturnsAtTheDeadlineEvenWhenAProcessThatLeftTheGroupHoldsTheOutput) {

@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <stop_token>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +24,7 @@
 #include "service/providers/cli/claude_tool.hpp"
 #include "service/providers/cli/codex_tool.hpp"
 #include "service/providers/cli/gemini_tool.hpp"
+#include "service/providers/cli/tool_run.hpp"
 #include "tests/service/change_builder.hpp"
 #include "tests/service/scoped_environment.hpp"
 #include "tests/shell/temp_dir.hpp"
@@ -68,7 +74,17 @@ struct ToolRun {
   std::vector<std::string> argv;
   std::string standardInput;
   std::vector<std::string> folder;  // the working folder, then the names in it
+  std::vector<std::string> environment;  // NAME=value of the variables the stand-in records
+  std::string settings;  // gemini: the settings file it read
   pid_t childPid = 0;
+
+  /// The value of `name` in the recorded environment, or nullopt.
+  std::optional<std::string> variable(const std::string& name) const {
+    for (const auto& line : environment) {
+      if (line.starts_with(name + "=")) return line.substr(name.size() + 1);
+    }
+    return std::nullopt;
+  }
 };
 
 struct ToolCase {
@@ -95,7 +111,7 @@ const ToolCase kTools[] = {
      probeClaude,
      makeClaudeProvider,
      [](ServiceSettings& s, const std::string& m) { s.claude.model = m; },
-     {{"-p"}, {"--output-format", "json"}, {"--tools", ""}, {"--no-session-persistence"}},
+     {{"-p"}, {"--output-format", "stream-json"}, {"--tools", ""}, {"--no-session-persistence"}},
      {"--permission-mode", "--dangerously-skip-permissions", "--allowedTools"},
      {},
      "--model",
@@ -107,7 +123,7 @@ const ToolCase kTools[] = {
      probeGemini,
      makeGeminiProvider,
      [](ServiceSettings& s, const std::string& m) { s.gemini.model = m; },
-     {{"-p"}, {"-o", "json"}, {"--skip-trust"}},
+     {{"-p"}, {"-o", "stream-json"}, {"--skip-trust"}},
      {"-y", "--yolo", "--approval-mode"},
      {"-m", "gemini-2.5-pro"},
      "-m",
@@ -133,7 +149,10 @@ class CommandLineTool : public ::testing::TestWithParam<ToolCase> {
     for (const char* name : {"KESTRELWOOD_STANDIN_MODE", "KESTRELWOOD_STANDIN_ANSWER", "KESTRELWOOD_STANDIN_EXIT",
                              "KESTRELWOOD_STANDIN_MESSAGE", "KESTRELWOOD_STANDIN_HUGE_BYTES", "CODEX_API_KEY",
                              "GEMINI_API_KEY", "GOOGLE_GENAI_USE_GCA", "GOOGLE_GENAI_USE_VERTEXAI",
-                             "GOOGLE_GEMINI_BASE_URL", "GEMINI_CLI_TRUST_WORKSPACE"}) {
+                             "GOOGLE_GEMINI_BASE_URL", "GEMINI_CLI_TRUST_WORKSPACE", "GEMINI_CLI_HOME",
+                             "GOOGLE_CLOUD_PROJECT", "GOOGLE_CLOUD_LOCATION", "GOOGLE_API_KEY", "CLOUD_SHELL",
+                             "GEMINI_CLI_USE_COMPUTE_ADC", "CODEX_HOME", "CLAUDE_CONFIG_DIR",
+                             "KESTRELWOOD_STANDIN_DELAY_MS"}) {
       environment_.unset(name);
     }
     const char* path = std::getenv("PATH");
@@ -141,8 +160,10 @@ class CommandLineTool : public ::testing::TestWithParam<ToolCase> {
     environment_.set("PATH", standInPath_);
     environment_.set("HOME", home_.path().string());
     environment_.set("KESTRELWOOD_STANDIN_RECORD", records_.path().string());
-    // Gemini has no sign-in state of its own: its settings file says how.
+    // Gemini has no sign-in state of its own: its settings file says how,
+    // and the API-key method needs its key.
     home_.file(".gemini/settings.json", R"({"security": {"auth": {"selectedType": "gemini-api-key"}}})");
+    environment_.set("GEMINI_API_KEY", "test-key");
   }
 
   const ToolCase& tool() const { return GetParam(); }
@@ -150,6 +171,7 @@ class CommandLineTool : public ::testing::TestWithParam<ToolCase> {
   void signOut() {
     mode("signed-out");
     std::filesystem::remove(home_.path() / ".gemini/settings.json");
+    environment_.unset("GEMINI_API_KEY");
   }
   void withoutTools() { environment_.set("PATH", emptyFolder_.path().string()); }
   void withTools() { environment_.set("PATH", standInPath_); }
@@ -175,6 +197,8 @@ class CommandLineTool : public ::testing::TestWithParam<ToolCase> {
     for (const auto& entry : std::filesystem::directory_iterator(records_.path())) {
       ToolRun run;
       run.argv = linesOf(readText(entry.path() / "argv"));
+      run.environment = linesOf(readText(entry.path() / "env"));
+      run.settings = readText(entry.path() / "settings");
       if (!run.argv.empty() && (run.argv[0] == "auth" || run.argv[0] == "login")) continue;
       run.standardInput = readText(entry.path() / "stdin");
       run.folder = linesOf(readText(entry.path() / "cwd"));
@@ -304,23 +328,236 @@ TEST_P(CommandLineTool, EndsAHangingToolAndItsChildrenAtTheDeadline) {
   EXPECT_FALSE(std::filesystem::exists(runs[0].folder.at(0)));
 }
 
+TEST_P(CommandLineTool, RunsInAScratchFolderWithItsQuietSettingsAndLeavesNothingBehind) {
+  const std::string userSettings = readText(home_.path() / ".gemini/settings.json");
+  const auto client = tool().makeClient(ServiceSettings{});
+  EXPECT_EQ(client->complete(request()), R"({"summary":"No problems found.","findings":[]})");
+  const auto runs = promptRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const ToolRun& run = runs[0];
+  const std::filesystem::path scratch = std::filesystem::path(run.folder.at(0)).parent_path();
+  EXPECT_EQ(run.variable("TMPDIR"), (scratch / "tmp").string());
+  EXPECT_FALSE(std::filesystem::exists(scratch));
+
+  const std::string& p = tool().program;
+  if (p == "claude") {
+    EXPECT_EQ(run.variable("CLAUDE_CODE_MAX_RETRIES"), "2");
+    EXPECT_EQ(run.variable("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC"), "1");
+    // The project folder claude made for the scratch working folder is gone.
+    EXPECT_TRUE(std::filesystem::is_empty(home_.path() / ".claude/projects"));
+  } else if (p == "gemini") {
+    EXPECT_EQ(run.variable("GEMINI_CLI_HOME"), (scratch / "home").string());
+    EXPECT_EQ(run.variable("GEMINI_TELEMETRY_ENABLED"), "false");
+    const auto settings = nlohmann::json::parse(run.settings);
+    EXPECT_EQ(settings["security"]["auth"]["selectedType"], "gemini-api-key");
+    EXPECT_EQ(settings["privacy"]["usageStatisticsEnabled"], false);
+    EXPECT_EQ(settings["telemetry"]["enabled"], false);
+    EXPECT_EQ(settings["general"]["enableAutoUpdate"], false);
+    EXPECT_EQ(settings["general"]["maxAttempts"], 2);
+    // The user's own folder is as it was.
+    EXPECT_EQ(readText(home_.path() / ".gemini/settings.json"), userSettings);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_.path() / ".gemini"), {}), 1);
+  } else {
+    EXPECT_EQ(run.variable("CODEX_HOME"), (scratch / "home/.codex").string());
+    for (const std::string setting : {"check_for_update_on_startup=false", "analytics.enabled=false",
+                                      "feedback.enabled=false", "features.plugins=false"}) {
+      EXPECT_TRUE(holdsSequence(run.argv, {"-c", setting})) << setting;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home_.path() / ".codex"));
+  }
+}
+
+TEST_P(CommandLineTool, ACancelledReviewEndsTheToolAndItsChildrenWithinASecond) {
+  mode("hang");
+  const auto client = tool().makeClient(ServiceSettings{});
+  std::stop_source stop;
+  auto call = request(60s);
+  call.stop = stop.get_token();
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread canceller([&] {
+    // Once the stand-in has started its child.
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      const auto runs = promptRuns();
+      if (!runs.empty() && runs[0].childPid > 0) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    stoppedAt = std::chrono::steady_clock::now();
+    stop.request_stop();
+  });
+  try {
+    client->complete(call);
+    ADD_FAILURE() << "a cancelled call answered";
+  } catch (const review::ReviewError& error) {
+    EXPECT_EQ(error.kind(), review::ErrorKind::Cancelled);
+    EXPECT_STREQ(error.what(), "The review was cancelled.");
+  }
+  const auto took = std::chrono::steady_clock::now() - stoppedAt;
+  canceller.join();
+  EXPECT_LT(took, 1500ms);
+
+  const auto runs = promptRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_GT(runs[0].childPid, 0) << "the stand-in started no child";
+  EXPECT_TRUE(ended(runs[0].childPid, 1s));
+  EXPECT_FALSE(std::filesystem::exists(runs[0].folder.at(0)));
+}
+
+TEST_P(CommandLineTool, ReportsWhatTheToolIsDoingFromItsStreamWhileItRuns) {
+  const std::string answer = R"({"summary":"Streamed, slowly, by the stand-in.","findings":[]})";
+  environment_.set("KESTRELWOOD_STANDIN_ANSWER", answers_.file("answer.json", answer));
+  environment_.set("KESTRELWOOD_STANDIN_DELAY_MS", "2500");
+  const auto client = tool().makeClient(ServiceSettings{});
+  std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> heard;
+  auto call = request();
+  call.activity = [&](const std::string& detail) { heard.emplace_back(detail, std::chrono::steady_clock::now()); };
+  EXPECT_EQ(client->complete(call), answer);
+  const auto end = std::chrono::steady_clock::now();
+
+  std::vector<std::string> details;
+  for (const auto& [detail, at] : heard) details.push_back(detail);
+  ASSERT_GE(details.size(), 3u) << ::testing::PrintToString(details);
+  EXPECT_EQ(details.front(), "Starting " + tool().program);
+  EXPECT_EQ(details.back(), "Writing the answer, " + std::to_string(answer.size()) + " characters");
+  if (tool().program != "gemini") {
+    EXPECT_NE(std::find(details.begin(), details.end(), "Thinking"), details.end()) << ::testing::PrintToString(details);
+  }
+  // Heard while the tool worked, not all at its end.
+  EXPECT_GT(end - heard[1].second, 1s) << details[1];
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, CommandLineTool, ::testing::ValuesIn(kTools),
                          [](const auto& info) { return info.param.program; });
 
 using GeminiTool = CommandLineTool;
 using CodexTool = CommandLineTool;
 
-TEST_F(GeminiTool, SignsInThroughItsSettingsOrTheEnvironment) {
+TEST_F(GeminiTool, IsAvailableExactlyWhenTheToolAcceptsItsSignIn) {
+  // Each set-up: the settings file (none when empty), the variables set,
+  // and whether gemini will run. The stand-in refuses as the real tool
+  // does; the probe must agree with it.
+  struct Case {
+    std::string name, settings;
+    std::vector<std::pair<std::string, std::string>> variables;
+    bool runs;
+  };
+  const std::string apiKeyMethod = R"({"security": {"auth": {"selectedType": "gemini-api-key"}}})";
+  const Case cases[] = {
+      {"API-key method with its key", apiKeyMethod, {{"GEMINI_API_KEY", "k"}}, true},
+      {"API-key method without a key", apiKeyMethod, {}, false},
+      {"API-key method, settings with comments", "// mine\n" + apiKeyMethod, {{"GEMINI_API_KEY", "k"}}, true},
+      {"a base URL alone", "", {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9/"}}, false},
+      {"a base URL and a key", "", {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9/"}, {"GEMINI_API_KEY", "k"}}, true},
+      {"a key alone", "", {{"GEMINI_API_KEY", "k"}}, true},
+      {"the gateway method selected", R"({"security": {"auth": {"selectedType": "gateway"}}})",
+       {{"GEMINI_API_KEY", "k"}}, false},
+      {"Vertex AI without a project", "", {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}}, false},
+      {"Vertex AI with project and location", "",
+       {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}, {"GOOGLE_CLOUD_PROJECT", "p"}, {"GOOGLE_CLOUD_LOCATION", "l"}}, true},
+      {"nothing at all", "", {}, false},
+  };
   const auto client = makeGeminiClient(ServiceSettings{});
-  std::filesystem::remove(home_.path() / ".gemini/settings.json");
-  EXPECT_EQ(probeGemini().reason, "not signed in");
-  // Signed out, the tool itself refuses with status 41.
-  EXPECT_EQ(failureOf(*client, request()),
-            "gemini is not signed in: run `gemini` once in a terminal or set GEMINI_API_KEY.");
+  for (const auto& c : cases) {
+    ScopedEnvironment scoped;
+    for (const char* name : {"GEMINI_API_KEY", "GOOGLE_GEMINI_BASE_URL", "GOOGLE_GENAI_USE_VERTEXAI",
+                             "GOOGLE_CLOUD_PROJECT", "GOOGLE_CLOUD_LOCATION"}) {
+      scoped.unset(name);
+    }
+    for (const auto& [name, value] : c.variables) scoped.set(name, value);
+    std::filesystem::remove(home_.path() / ".gemini/settings.json");
+    if (!c.settings.empty()) home_.file(".gemini/settings.json", c.settings);
 
-  environment_.set("GEMINI_API_KEY", "test-key");
+    const auto probe = probeGemini();
+    EXPECT_EQ(probe.available, c.runs) << c.name;
+    if (!c.runs) {
+      EXPECT_EQ(probe.reason, "not signed in") << c.name;
+    }
+    const std::string failure = failureOf(*client, request());
+    EXPECT_EQ(failure == "(answered)", c.runs) << c.name << ": " << failure;
+    if (!c.runs) {
+      EXPECT_EQ(failure, "gemini is not signed in: run `gemini` once in a terminal or set GEMINI_API_KEY.") << c.name;
+    }
+  }
+
+  // Settings found through GEMINI_CLI_HOME, as the tool finds them.
+  TempDir elsewhere;
+  elsewhere.file(".gemini/settings.json", apiKeyMethod);
+  std::filesystem::remove(home_.path() / ".gemini/settings.json");
+  environment_.set("GEMINI_CLI_HOME", elsewhere.path().string());
   EXPECT_TRUE(probeGemini().available);
-  EXPECT_EQ(client->complete(request()), R"({"summary":"No problems found.","findings":[]})");
+  EXPECT_EQ(failureOf(*client, request()), "(answered)");
+}
+
+TEST(GeminiSignIn, AGoogleSignInCountsOnlyWhenItIsCached) {
+  const auto none = [](const char*) -> const char* { return nullptr; };
+  const auto gca = [](const char* name) -> const char* {
+    return std::string_view(name) == "GOOGLE_GENAI_USE_GCA" ? "true" : nullptr;
+  };
+  EXPECT_EQ(geminiAuthMethod(std::nullopt, gca), "oauth-personal");
+  EXPECT_EQ(geminiAuthMethod(R"({"selectedAuthType": "oauth-personal"})", none), "oauth-personal");
+  EXPECT_TRUE(geminiSignedIn("oauth-personal", none, true));
+  EXPECT_FALSE(geminiSignedIn("oauth-personal", none, false));
+  EXPECT_TRUE(geminiSignedIn("compute-default-credentials", none, false));
+  EXPECT_FALSE(geminiSignedIn("", none, true));
+}
+
+TEST_F(CodexTool, ABaseUrlOfItsOwnCountsAsSignedIn) {
+  // `codex login status` says "Not logged in", yet exec runs against the
+  // configured server: the probe reads the setting, and only a real one.
+  struct Case {
+    std::string settings;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"openai_base_url = \"http://127.0.0.1:9/v1\"\n", true},
+      {"model = \"m\"\n  openai_base_url='http://127.0.0.1:9/v1'\n[profiles.x]\nmodel = \"n\"\n", true},
+      {"# openai_base_url = \"http://127.0.0.1:9/v1\"\n", false},
+      {"[profiles.x]\nopenai_base_url = \"http://127.0.0.1:9/v1\"\n", false},
+      {"openai_base_url_extra = \"x\"\n", false},
+  };
+  signOut();
+  const auto client = makeCodexClient(ServiceSettings{});
+  for (const auto& c : cases) {
+    home_.file(".codex/config.toml", c.settings);
+    EXPECT_EQ(probeCodex().available, c.runs) << c.settings;
+    EXPECT_EQ(failureOf(*client, request()) == "(answered)", c.runs) << c.settings;
+  }
+  // $CODEX_HOME is where codex looks first.
+  TempDir codexHome;
+  codexHome.file("config.toml", cases[0].settings);
+  environment_.set("CODEX_HOME", codexHome.path().string());
+  EXPECT_TRUE(probeCodex().available);
+  EXPECT_EQ(failureOf(*client, request()), "(answered)");
+}
+
+TEST(LentSignIn, ARefreshedSignInIsCarriedBackUnlessTheOriginalChanged) {
+  TempDir user, scratch;
+  const std::string original = user.file("auth.json", "old token");
+  const std::string copy = (scratch / "auth.json");
+  // Refreshed by the tool: carried back.
+  auto afterRun = lendSignInFile(original, copy);
+  ASSERT_TRUE(afterRun);
+  EXPECT_EQ(readText(copy), "old token");
+  std::ofstream(copy, std::ios::trunc) << "new token";
+  afterRun();
+  EXPECT_EQ(readText(original), "new token");
+  // The user signed in again meanwhile: theirs stays.
+  afterRun = lendSignInFile(original, copy);
+  std::ofstream(copy, std::ios::trunc) << "tool's token";
+  std::ofstream(original, std::ios::trunc) << "user's token";
+  afterRun();
+  EXPECT_EQ(readText(original), "user's token");
+  // No sign-in: nothing lent, nothing to do.
+  EXPECT_FALSE(lendSignInFile(user / "missing.json", scratch / "missing.json"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "missing.json"));
+}
+
+TEST_F(CodexTool, ARefusedKeyEndsTheRunAtOnceInsteadOfRetrying) {
+  mode("refused");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(*makeCodexClient(ServiceSettings{}), request()),
+            "codex's sign-in was refused (status 401): run `codex login` in a terminal to sign in again.");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);  // the stand-in would retry for a minute
 }
 
 TEST_F(CodexTool, AnApiKeyInTheEnvironmentCountsAsSignedIn) {

@@ -60,6 +60,27 @@ TEST(ClaudeOutput, ReadsTheResultOrTheSentence) {
            R"({"type":"result","subtype":"success","is_error":false,"result":"ANSWER","num_turns":1})"
            "\n",
            "", "answer: ANSWER"},
+          {"streamed events, then the result", 0,
+           R"({"type":"system","subtype":"init","tools":[]})"
+           "\n"
+           R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"AN"}}})"
+           "\n"
+           R"({"type":"assistant","message":{"content":[{"type":"text","text":"ANSWER"}]}})"
+           "\n"
+           R"({"type":"result","subtype":"success","is_error":false,"result":"ANSWER"})"
+           "\n",
+           "", "answer: ANSWER"},
+          {"streamed, refused key", 1,
+           R"({"type":"system","subtype":"init"})"
+           "\n"
+           R"({"type":"result","is_error":true,"api_error_status":401,"result":"Failed to authenticate"})"
+           "\n",
+           "", "failure: claude's sign-in was refused (status 401): run `claude` once in a terminal to sign in again."},
+          {"streamed and cut before the result", 0,
+           R"({"type":"system","subtype":"init"})"
+           "\n"
+           R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"xxxx)",
+           "", "failure: claude printed more than 4 MiB without an answer the service can read.", true},
           {"a warning line before the object", 0,
            "Warning: update available\n"
            R"({"type":"result","is_error":false,"result":"A"})",
@@ -107,6 +128,30 @@ TEST(GeminiOutput, ReadsTheResponseOrTheSentence) {
       {
           {"answer", 0, "{\n  \"session_id\": \"s1\",\n  \"response\": \"ANSWER\",\n  \"stats\": {\"models\": {}}\n}\n",
            "", "answer: ANSWER"},
+          {"streamed answer in pieces", 0,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"message","role":"user","content":"the prompt"})"
+           "\n"
+           R"({"type":"message","role":"assistant","content":"ANS","delta":true})"
+           "\n"
+           R"({"type":"message","role":"assistant","content":"WER","delta":true})"
+           "\n"
+           R"({"type":"result","status":"success","stats":{}})"
+           "\n",
+           "", "answer: ANSWER"},
+          {"streamed error result", 1,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"result","status":"error","error":{"type":"Error","message":"[API Error: overloaded]"}})"
+           "\n",
+           "", "failure: gemini failed (exit status 1): [API Error: overloaded]"},
+          {"streamed without an answer", 0,
+           R"({"type":"init","session_id":"s1","model":"m"})"
+           "\n"
+           R"({"type":"result","status":"success","stats":{}})"
+           "\n",
+           "", "failure: gemini gave an empty answer."},
           {"not signed in (41)", 41, "",
            R"({"session_id":"s","error":{"type":"FatalAuthenticationError","message":"Please set an Auth method","code":41}})",
            "failure: gemini is not signed in: run `gemini` once in a terminal or set GEMINI_API_KEY."},
@@ -244,33 +289,35 @@ TEST(SignInChecks, ClaudeTrustsTheExitStatusAndAFalseLoggedIn) {
   EXPECT_FALSE(status(1, ""));
 }
 
-TEST(SignInChecks, GeminiReadsItsSettingsThenTheEnvironment) {
+TEST(SignInChecks, GeminiTakesTheMethodOfItsSettingsThenOfTheEnvironment) {
   struct Case {
     std::optional<std::string> settings;
     std::map<std::string, std::string> variables;
-    bool signedIn;
+    std::string method;
   };
   const Case cases[] = {
-      {R"({"security":{"auth":{"selectedType":"oauth-personal"}}})", {}, true},
-      {"// written by gemini\n{\"security\": {\"auth\": {\"selectedType\": \"gemini-api-key\"}}}", {}, true},
-      {R"({"selectedAuthType":"oauth-personal"})", {}, true},
-      {R"({"security":{"auth":{"selectedType":""}}})", {}, false},
-      {R"({"security":{"auth":"oauth-personal"}})", {}, false},
-      {"not json", {}, false},
-      {std::nullopt, {}, false},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "true"}}, true},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "1"}}, false},
-      {std::nullopt, {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}}, true},
-      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}}, true},
-      {R"({"theme":"dark"})", {{"GEMINI_API_KEY", "k-123"}}, true},
-      {std::nullopt, {{"GEMINI_API_KEY", ""}}, false},
+      {R"({"security":{"auth":{"selectedType":"oauth-personal"}}})", {{"GEMINI_API_KEY", "k"}}, "oauth-personal"},
+      {"// written by gemini\n{\"security\": {\"auth\": {\"selectedType\": \"gemini-api-key\"}}}", {}, "gemini-api-key"},
+      {R"({"selectedAuthType":"oauth-personal"})", {}, "oauth-personal"},
+      {R"({"security":{"auth":{"selectedType":""}}})", {}, ""},
+      {R"({"security":{"auth":"oauth-personal"}})", {}, ""},
+      {"not json", {}, ""},
+      {std::nullopt, {}, ""},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "true"}, {"GEMINI_API_KEY", "k"}}, "oauth-personal"},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_GCA", "1"}}, ""},
+      {std::nullopt, {{"GOOGLE_GENAI_USE_VERTEXAI", "true"}}, "vertex-ai"},
+      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}}, "gateway"},
+      {std::nullopt, {{"GOOGLE_GEMINI_BASE_URL", "http://127.0.0.1:9"}, {"GEMINI_API_KEY", "k"}}, "gemini-api-key"},
+      {R"({"theme":"dark"})", {{"GEMINI_API_KEY", "k-123"}}, "gemini-api-key"},
+      {std::nullopt, {{"GEMINI_API_KEY", ""}}, ""},
+      {std::nullopt, {{"GEMINI_CLI_USE_COMPUTE_ADC", "true"}}, "compute-default-credentials"},
   };
   for (const auto& c : cases) {
     const auto variable = [&](const char* name) -> const char* {
       const auto found = c.variables.find(name);
       return found == c.variables.end() ? nullptr : found->second.c_str();
     };
-    EXPECT_EQ(geminiSignedIn(c.settings, variable), c.signedIn)
+    EXPECT_EQ(geminiAuthMethod(c.settings, variable), c.method)
         << c.settings.value_or("(no file)") << " " << (c.variables.empty() ? "" : c.variables.begin()->first);
   }
 }

@@ -86,7 +86,7 @@ bool hasTool(const std::vector<LinterCommand>& commands, const std::string& tool
 TEST(LinterCommands, EachLinterGetsItsFilesOnceAndDeletedFilesNone) {
   auto deleted = changedFile("gone.sh", " echo old\n");
   deleted.kind = repository::ChangeKind::Deleted;
-  deleted.newText.clear();
+  deleted.newText = {};
   const auto changes = changeOf({
       changedFile("build.sh", "+echo $1\n"),
       changedFile("ci/run", "+#!/bin/bash\n+echo hi\n"),

@@ -32,10 +32,10 @@ std::string numberedLines(int count, const std::string& prefix = "line ") {
 }
 
 /// Line `number` (from 1) of `text`, without its ending.
-std::string lineAt(const std::string& text, int number) {
+std::string lineAt(std::string_view text, int number) {
   std::size_t start = 0;
   for (int i = 1; i < number; ++i) start = text.find('\n', start) + 1;
-  return text.substr(start, text.find('\n', start) - start);
+  return std::string(text.substr(start, text.find('\n', start) - start));
 }
 
 std::vector<std::string> pathsOf(const ChangeSet& changes) {

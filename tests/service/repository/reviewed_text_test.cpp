@@ -23,13 +23,13 @@ std::string numbered(const std::string& prefix, int count, const std::string& en
   return text;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+std::vector<std::string> linesOf(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const auto end = text.find('\n', start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
+    lines.emplace_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return lines;

@@ -88,20 +88,20 @@ inline std::vector<Found> summarize(const std::vector<review::Finding>& findings
 /// The text after applying `fix` as the apply layer does: the original lines
 /// must be there (compared without a trailing '\r'), and each written line
 /// takes the line ending of the line it replaces.
-inline std::string applyFix(const std::string& text, const review::Fix& fix) {
+inline std::string applyFix(std::string_view text, const review::Fix& fix) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
   const bool finalNewline = !text.empty() && text.back() == '\n';
   const auto first = static_cast<std::size_t>(fix.startLine - 1);
   if (fix.startLine < 1 || first + fix.originalLines.size() > lines.size()) {
     ADD_FAILURE() << "the fix lies outside the file";
-    return text;
+    return std::string(text);
   }
   bool crlf = false;
   for (std::size_t i = 0; i < fix.originalLines.size(); ++i) {
