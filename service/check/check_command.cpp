@@ -7,7 +7,6 @@
 
 #include "service/check/report_output.hpp"
 #include "service/core/api/review_runner.hpp"
-#include "service/core/apply/fix_registry.hpp"
 #include "service/core/repository/git_repository.hpp"
 #include "service/core/review_error.hpp"
 
@@ -54,12 +53,13 @@ CheckReport runCheck(const CheckOptions& options, const api::ProviderRegistry& p
       repository::GitRepository::openWorkTree(folder.empty() ? options.repo : folder.lexically_normal().string())
           .workTree();
 
-  // The fixes are remembered for an apply that a check never makes.
-  apply::FixRegistry fixes(1);
-  api::ReviewRunner runner(providers, fixes);
+  // A check makes no apply, so no fix is remembered: the core's run is enough.
   api::ReviewOutcome outcome;
   try {
-    outcome = runner.run({workTree, options.baseBranch, options.targetBranch, options.projectType, providerType});
+    const api::ReviewRun run =
+        api::runReview({workTree, options.baseBranch, options.targetBranch, options.projectType, providerType}, providers);
+    for (const auto& finding : run.findings) outcome.suggestions.push_back(api::suggestionFor(finding));
+    outcome.summary = api::summaryOf(run);
   } catch (const review::ReviewError& error) {
     // A branch with no change holds nothing unreviewed: the check passes
     // with the reason as its summary, so a pipeline on it does not fail.

@@ -22,6 +22,17 @@ class ReviewError : public std::runtime_error {
   ErrorKind kind_;
 };
 
+/// The status an answer to a failed review carries for `kind`.
+inline int statusOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::ProviderFailure: return 500;
+    case ErrorKind::Cancelled: return 499;
+    case ErrorKind::BadRequest:
+    case ErrorKind::NothingToReview: break;
+  }
+  return 400;
+}
+
 inline ReviewError cancelled() { return {ErrorKind::Cancelled, "The review was cancelled."}; }
 
 inline ReviewError badRequest(const std::string& sentence) { return {ErrorKind::BadRequest, sentence}; }

@@ -70,7 +70,7 @@ std::vector<HeaderField> corsHeaders(const std::string& origin) {
   return {
       {"Access-Control-Allow-Origin", origin},
       {"Vary", "Origin"},
-      {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+      {"Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS"},
       {"Access-Control-Allow-Headers", "Content-Type"},
       // Lets the web view skip the preflight for ten minutes.
       {"Access-Control-Max-Age", "600"},
@@ -105,10 +105,11 @@ FilterDecision filterRequest(const RequestHead& head, const FilterPolicy& policy
 
   const bool isGet = head.method == "GET";
   const bool isPost = head.method == "POST";
+  const bool isDelete = head.method == "DELETE";
   const bool isOptions = head.method == "OPTIONS";
-  if (!isGet && !isPost && !isOptions) {
-    decision.headers.push_back({"Allow", "GET, POST, OPTIONS"});
-    return refuse(405, "Only GET, POST and OPTIONS requests are supported.");
+  if (!isGet && !isPost && !isDelete && !isOptions) {
+    decision.headers.push_back({"Allow", "GET, POST, DELETE, OPTIONS"});
+    return refuse(405, "Only GET, POST, DELETE and OPTIONS requests are supported.");
   }
   if (!pathIsPlain(head.path)) return refuse(400, "The request path is not valid.");
 

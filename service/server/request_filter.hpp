@@ -64,12 +64,12 @@ struct FilterDecision {
 ///        DNS-rebinding page learns nothing.
 ///   403  Origin repeated or present and not an allowed origin; no CORS
 ///        headers. A request without Origin (curl, native clients) goes on.
-///   405  a method other than GET, POST, OPTIONS (with Allow).
+///   405  a method other than GET, POST, DELETE, OPTIONS (with Allow).
 ///   400  a path that does not start with "/" or holds control characters.
 ///   411  any Transfer-Encoding: bodies must come with a Content-Length.
 ///   415  any Content-Encoding.
 ///   400  Content-Length repeated or not a decimal number.
-///   400  a GET or OPTIONS request with a body.
+///   400  a GET, DELETE or OPTIONS request with a body.
 ///   403  an OPTIONS preflight without an allowed origin; 204 with one.
 ///   415  a POST whose Content-Type is not application/json (parameters allowed).
 ///   411  a POST without Content-Length.
@@ -77,7 +77,7 @@ struct FilterDecision {
 FilterDecision filterRequest(const RequestHead& head, const FilterPolicy& policy);
 
 /// The CORS headers answered to an allowed origin: the origin echoed (never
-/// "*") with Vary: Origin, the methods GET, POST, OPTIONS and the request
+/// "*") with Vary: Origin, the methods GET, POST, DELETE, OPTIONS and the request
 /// header Content-Type.
 std::vector<HeaderField> corsHeaders(const std::string& origin);
 

@@ -21,6 +21,7 @@
 
 #include <httplib.h>
 
+#include "service/core/jobs/job_event_reader.hpp"
 #include "service/server/request_filter.hpp"
 #include "service/server/request_log.hpp"
 
@@ -273,6 +274,7 @@ struct ReviewServer::Impl {
   void configure();
   bool applyFilter(const httplib::Request& request, httplib::Response& response);
   void route(const httplib::Request& request, httplib::Response& response);
+  void streamJobEvents(const std::string& id, httplib::Response& response);
 
   api::ServiceApi& api;
   ServerOptions options;
@@ -280,6 +282,12 @@ struct ReviewServer::Impl {
   std::shared_ptr<ConnectionState> connections;
   BoundServer server;
   int boundPort = 0;
+
+  // Each open event stream holds a connection thread for as long as its
+  // review runs; at most half of the threads may do so, so that /health and
+  // the page's other calls always find one.
+  std::atomic<std::size_t> openStreams{0};
+  std::atomic<bool> stopping{false};
 
   std::mutex stopMutex;
   bool stopRequested = false;
@@ -330,8 +338,12 @@ void ReviewServer::Impl::configure() {
   };
   // The filter has already refused paths with control characters, so ".*"
   // matches every path that gets here.
+  server.Get(R"(/reviews/([^/]+)/events)", [this](const httplib::Request& request, httplib::Response& response) {
+    streamJobEvents(request.matches[1], response);
+  });
   server.Get(".*", routeRequest);
   server.Post(".*", routeRequest);
+  server.Delete(".*", routeRequest);
 
   // Every error answer is JSON, also those httplib makes on its own. Returning
   // Handled also makes httplib send the Content-Length on the Expect path.
@@ -386,6 +398,60 @@ void ReviewServer::Impl::route(const httplib::Request& request, httplib::Respons
   response.set_content(dumpJson(answer.body), kJson);
 }
 
+namespace {
+
+/// One server-sent event: its name line and its data on one line.
+std::string eventText(const jobs::JobEvent& event) {
+  return "event: " + event.type + "\ndata: " + dumpJson(event.data) + "\n\n";
+}
+
+/// How long a stream waits for an event before it looks again whether the
+/// client is gone or the server is stopping.
+constexpr std::chrono::milliseconds kStreamPoll{250};
+
+}  // namespace
+
+void ReviewServer::Impl::streamJobEvents(const std::string& id, httplib::Response& response) {
+  std::shared_ptr<const jobs::ReviewJob> job;
+  try {
+    job = api.findJob(id);
+  } catch (...) {
+  }
+  if (!job) {
+    setError(response, 404, "There is no review with this id: it may have ended more than an hour ago.");
+    return;
+  }
+  if (openStreams.fetch_add(1) >= std::max<std::size_t>(1, options.maxConnections / 2)) {
+    --openStreams;
+    setError(response, 503, "Too many event streams are open: close one and try again.");
+    return;
+  }
+  response.set_header("Cache-Control", "no-cache");
+  // The reader lives with the content provider, which httplib destroys once
+  // the stream has ended, whether the review ended or the client left.
+  struct Stream {
+    Stream(std::shared_ptr<const jobs::ReviewJob> job, std::atomic<std::size_t>& open) : reader(std::move(job)), open(open) {}
+    ~Stream() { --open; }
+    jobs::JobEventReader reader;
+    std::atomic<std::size_t>& open;
+  };
+  auto stream = std::make_shared<Stream>(std::move(job), openStreams);
+  response.set_chunked_content_provider("text/event-stream", [this, stream](std::size_t, httplib::DataSink& sink) {
+    // A dropped client shows as a failed write (a heartbeat at the latest);
+    // the review itself goes on: only DELETE stops it.
+    while (!stopping && sink.is_writable()) {
+      std::string text;
+      for (const auto& event : stream->reader.next(kStreamPoll)) text += eventText(event);
+      if (!text.empty() && !sink.write(text.data(), text.size())) return false;
+      if (stream->reader.ended()) {
+        sink.done();
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
 ReviewServer::ReviewServer(api::ServiceApi& api, ServerOptions options)
     : impl_(std::make_unique<Impl>(api, std::move(options))) {}
 
@@ -436,6 +502,7 @@ void ReviewServer::stop() {
     if (impl.stopRequested) return;  // httplib's stop() must not run twice
     impl.stopRequested = true;
   }
+  impl.stopping = true;  // open event streams end rather than hold serve() for the grace period
   // httplib's stop() does nothing until its accept loop has started, which
   // follows shortly after serve() begins: wait for that moment.
   while (impl.serving && !impl.server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,17 +1,16 @@
 #pragma once
-// One review from request to result: the change (libgit2), the templates
-// (asked or detected), the chosen provider's findings in a stable order,
-// each finding turned into the page's suggestion, its fix remembered for an
-// apply, and the summary; with a history, the review is compared with the
-// last one of the same branches and stored.
-#include <optional>
+// One review from request to result for the service: the core's review run
+// (review_run.hpp), each finding turned into the page's suggestion, its fix
+// remembered for an apply, and the summary; with a history, the review is
+// compared with the last one of the same branches and stored.
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "service/core/api/provider_registry.hpp"
 #include "service/core/api/records.hpp"
+#include "service/core/api/review_run.hpp"
 #include "service/core/apply/fix_registry.hpp"
-#include "service/core/repository/change_loader.hpp"
 
 namespace kestrelwood::api {
 
@@ -38,9 +37,11 @@ struct ReviewOutcome {
   std::string id = {};  // the id it was stored under; empty without a history
 };
 
-/// What a review loads of a change: every file's hunks, and the whole text
-/// only of the files some reviewer reads whole (review::isReadWhole).
-repository::ChangeLimits reviewLimits();
+/// The page's suggestion for `finding`: its words and its rendered message.
+Suggestion suggestionFor(const review::Finding& finding);
+
+/// The one-paragraph summary of `run`.
+std::string summaryOf(const ReviewRun& run);
 
 class ReviewHistory;
 
@@ -52,10 +53,12 @@ class ReviewRunner {
       : providers_(providers), fixes_(fixes), history_(history) {}
 
   /// Throws ReviewError: BadRequest for a request that cannot be reviewed,
-  /// ProviderFailure when the provider fails. A finished review is stored
-  /// under `reviewId` (a job's id, made by history::newReviewId), or under
-  /// a new id when it is empty; the outcome's `id` says which.
-  ReviewOutcome run(const ReviewRequest& request, const std::string& reviewId = {});
+  /// ProviderFailure when the provider fails, Cancelled once `stop` is
+  /// requested (then nothing of the review is remembered or stored). A
+  /// finished review is stored under `reviewId` (a job's id), or under a new
+  /// id when it is empty; the outcome's `id` says which.
+  ReviewOutcome run(const ReviewRequest& request, const std::string& reviewId = {},
+                    review::ReviewProgress& progress = review::ReviewProgress::ignored(), std::stop_token stop = {});
 
  private:
   const ProviderRegistry& providers_;

@@ -13,6 +13,7 @@
 #include "service/core/api/review_runner.hpp"
 #include "service/core/apply/apply_suggestion.hpp"
 #include "service/core/apply/fix_registry.hpp"
+#include "service/core/jobs/job_table.hpp"
 #include "service/core/repository/branch_list.hpp"
 #include "service/core/repository/repository_info.hpp"
 #include "service/core/review_error.hpp"
@@ -22,6 +23,8 @@ namespace kestrelwood::api {
 namespace {
 
 using nlohmann::json;
+
+constexpr const char* kUnknownJob = "There is no review with this id: it may have ended more than an hour ago.";
 
 json errorBody(const std::string& sentence) { return json{{"error", sentence}}; }
 
@@ -36,21 +39,22 @@ class ReviewServiceApi final : public ServiceApi {
   ApiResponse handle(const std::string& method, const std::string& target, const std::string& body) override {
     const auto [path, query] = splitTarget(target);
     if (auto answer = answerHistoryRequest(history_.store(), method, path, query)) return *answer;
+    if (path == "/reviews" || path.starts_with("/reviews/")) return handleJobs(method, path, body);
     const auto route = routes().find(path);
     if (route == routes().end()) return {404, errorBody("Not found")};
     if (route->second.method != method) return {405, errorBody("Method not allowed: use " + route->second.method + ".")};
     try {
       return {200, (this->*route->second.handler)(body)};
     } catch (const review::ReviewError& error) {
-      const int status = error.kind() == review::ErrorKind::ProviderFailure ? 500
-                         : error.kind() == review::ErrorKind::Cancelled     ? 499
-                                                                            : 400;
+      const int status = review::statusOf(error.kind());
       // The page reads `error` of a failed review and `message` of a failed apply.
       json failure = errorBody(error.what());
       if (path == "/apply-suggestion") failure = {{"success", false}, {"message", error.what()}, {"error", error.what()}};
       return {status, failure};
     }
   }
+
+  std::shared_ptr<const jobs::ReviewJob> findJob(const std::string& id) override { return jobs_.find(id); }
 
  private:
   using Handler = json (ReviewServiceApi::*)(const std::string&);
@@ -71,9 +75,41 @@ class ReviewServiceApi final : public ServiceApi {
   }
 
   json health(const std::string&) {
-    json features = json::array();
+    // What the service offers beyond the page's first endpoints; the page
+    // takes the newer roads only when their word is listed.
+    json features = json::array({"jobs"});
     if (history_.store()) features.push_back("history");
     return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}, {"features", features}};
+  }
+
+  /// POST /reviews starts a review job; DELETE /reviews/<id> cancels one.
+  /// (The events of /reviews/<id>/events are streamed by the transport.)
+  ApiResponse handleJobs(const std::string& method, const std::string& path, const std::string& body) {
+    if (path == "/reviews") {
+      if (method != "POST") return {405, errorBody("Method not allowed: use POST.")};
+      return startJob(body);
+    }
+    const std::string id = path.substr(std::string_view("/reviews/").size());
+    if (id.empty() || id.find('/') != std::string::npos) return {404, errorBody("Not found")};
+    if (method != "DELETE") return {405, errorBody("Method not allowed: use GET or DELETE.")};
+    const auto job = jobs_.find(id);
+    if (!job) return {404, errorBody(kUnknownJob)};
+    return {200, {{"cancelled", job->cancel()}}};
+  }
+
+  ApiResponse startJob(const std::string& body) {
+    ReviewRequest request;
+    try {
+      request = readReviewRequest(body);
+    } catch (const review::ReviewError& error) {
+      return {400, errorBody(error.what())};
+    }
+    // The job's id is also the id its finished review is stored under.
+    const auto job = jobs_.start([this, request](const std::string& id, review::ReviewProgress& progress, std::stop_token stop) {
+      return reviewResultRecord(runner_.run(request, id, progress, stop));
+    });
+    if (!job) return {503, errorBody("Too many reviews are running: wait for one to end, or cancel one.")};
+    return {202, {{"id", job->id()}}};
   }
 
   json providers(const std::string&) {
@@ -112,6 +148,8 @@ class ReviewServiceApi final : public ServiceApi {
   apply::FixRegistry fixes_;
   ReviewHistory history_;
   ReviewRunner runner_;
+  // Last: its destructor stops and joins the reviews, which use the members above.
+  jobs::JobTable jobs_;
 };
 
 }  // namespace

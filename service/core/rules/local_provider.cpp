@@ -18,6 +18,7 @@
 #include "service/core/rules/secret_rules.hpp"
 #include "service/core/rules/suppressions.hpp"
 #include "service/core/rules/terraform_rules.hpp"
+#include "service/core/review_error.hpp"
 
 namespace kestrelwood::rules {
 namespace {
@@ -144,7 +145,13 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
 }
 
 review::ProviderResult LocalProvider::review(const review::ReviewInput& input) {
-  return reviewOffline(input.changes, input.templates);
+  const auto count = input.changes.files.size();
+  input.progress.report({"Running the rules", std::to_string(count) + (count == 1 ? " file" : " files")});
+  // The rules take seconds at most: a stop is honoured before and after them.
+  if (input.stop.stop_requested()) throw review::cancelled();
+  auto result = reviewOffline(input.changes, input.templates);
+  if (input.stop.stop_requested()) throw review::cancelled();
+  return result;
 }
 
 std::unique_ptr<review::Provider> makeLocalProvider() { return std::make_unique<LocalProvider>(); }

@@ -1,6 +1,7 @@
 #include "service/providers/linters/linted_local_provider.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "service/core/rules/local_provider.hpp"
 #include "service/core/rules/masking.hpp"
 #include "service/core/rules/rule_catalogue.hpp"
+#include "service/core/review_error.hpp"
 #include "service/providers/linters/lint_workspace.hpp"
 #include "service/providers/linters/linter_command.hpp"
 #include "service/providers/linters/linter_run.hpp"
@@ -85,6 +87,13 @@ bool reportedByOwnRule(const std::vector<review::Finding>& own, std::string_view
   });
 }
 
+/// The linters' names, "shellcheck, yamllint".
+std::string linterNames(const std::vector<PlannedRun>& runs) {
+  std::string names;
+  for (const auto& run : runs) names += (names.empty() ? "" : ", ") + run.command.tool;
+  return names;
+}
+
 /// Thread: keeps nothing between reviews but the time limit; each review
 /// has its own scratch folder and child processes, so reviews on several
 /// request threads never meet.
@@ -101,7 +110,7 @@ class LintedLocalProvider : public review::Provider {
     std::vector<PlannedRun> runs;
     for (auto& command : linterCommands(changes, input.templates))
       if (auto executable = findExecutable(command.tool)) runs.push_back({std::move(command), std::move(*executable)});
-    if (runs.empty()) return rules::reviewOffline(changes, input.templates);
+    if (runs.empty()) return rules::LocalProvider().review(input);
 
     std::unique_ptr<LintWorkspace> workspace;
     std::vector<std::string> setupNotes;
@@ -116,12 +125,16 @@ class LintedLocalProvider : public review::Provider {
     // Each linter on a thread of its own, the built-in rules on this one;
     // each run writes only its own slot.
     std::vector<LinterOutcome> outcomes(runs.size());
+    const int total = static_cast<int>(runs.size());
+    std::atomic<int> finished{0};
+    if (!runs.empty()) input.progress.report({"Running the linters", linterNames(runs), 0, total});
     const auto lint = [&](std::size_t i) {
       try {
-        outcomes[i] = runLinter(runs[i].command, runs[i].executable, workspace->path(), timeLimit_);
-      } catch (...) {  // nothing may escape a thread
+        outcomes[i] = runLinter(runs[i].command, runs[i].executable, workspace->path(), timeLimit_, input.stop);
+      } catch (...) {  // nothing may escape a thread; a cancelled run is seen by the stop token below
         outcomes[i].note = runs[i].command.tool + " could not be run; its findings are missing.";
       }
+      input.progress.report({"Running the linters", runs[i].command.tool + " finished", ++finished, total});
     };
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -133,13 +146,14 @@ class LintedLocalProvider : public review::Provider {
     }
     review::ProviderResult result;
     try {
-      result = rules::reviewOffline(changes, input.templates);
+      result = rules::LocalProvider().review(input);
     } catch (...) {
       for (auto& thread : threads) thread.join();
       throw;
     }
     for (auto& thread : threads) thread.join();
     workspace.reset();
+    if (input.stop.stop_requested()) throw review::cancelled();
 
     mergeLinterFindings(changes, runs, outcomes, result);
     for (auto& note : setupNotes) result.notes.push_back(std::move(note));

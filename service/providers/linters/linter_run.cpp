@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "service/core/review_error.hpp"
 #include "service/providers/process/child_process.hpp"
 
 namespace kestrelwood::providers {
@@ -20,7 +21,7 @@ std::string secondsText(std::chrono::seconds limit) {
 }  // namespace
 
 LinterOutcome runLinter(const LinterCommand& command, const std::string& executable, const std::string& folder,
-                        std::chrono::seconds timeLimit) {
+                        std::chrono::seconds timeLimit, std::stop_token stop) {
   ChildProcessRequest request;
   request.executable = executable;
   request.arguments = command.options;
@@ -31,6 +32,7 @@ LinterOutcome runLinter(const LinterCommand& command, const std::string& executa
   request.environmentChanges = {"LC_ALL=C.UTF-8", "NO_COLOR=1"};
   request.deadline = std::chrono::steady_clock::now() + timeLimit;
   request.outputLimit = kLinterOutputLimit;
+  request.stop = std::move(stop);
 
   ChildProcessResult result;
   try {
@@ -38,6 +40,7 @@ LinterOutcome runLinter(const LinterCommand& command, const std::string& executa
   } catch (const std::system_error&) {
     return missing(command.tool, "could not be started");
   }
+  if (result.cancelled) throw review::cancelled();
   if (result.timedOut) return missing(command.tool, "did not finish within " + secondsText(timeLimit));
   if (result.signal != 0) return missing(command.tool, "was ended by signal " + std::to_string(result.signal));
   const auto& accepted = command.successStatuses;

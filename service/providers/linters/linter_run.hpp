@@ -6,6 +6,7 @@
 // once (one child process each).
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ inline constexpr std::size_t kLinterOutputLimit = 4u << 20;
 
 /// Runs `executable` with the command's options and "./<file>" for each of
 /// its files, in `folder`, under LC_ALL=C.UTF-8 and NO_COLOR=1, with
-/// standard input closed, ended after `timeLimit`.
+/// standard input closed, ended after `timeLimit` or once `stop` is
+/// requested (then it throws review::cancelled()).
 LinterOutcome runLinter(const LinterCommand& command, const std::string& executable, const std::string& folder,
-                        std::chrono::seconds timeLimit);
+                        std::chrono::seconds timeLimit, std::stop_token stop = {});
 
 }  // namespace kestrelwood::providers

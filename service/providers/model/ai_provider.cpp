@@ -48,13 +48,25 @@ class AiProvider final : public review::Provider {
     std::vector<std::string> summaries;
     int dropped = 0;
     for (std::size_t i = 0; i < plan.batches.size(); ++i) {
+      if (input.stop.stop_requested()) throw review::cancelled();
       std::string content;
       if (plan.batches.size() > 1) {
         content = "Part " + std::to_string(i + 1) + " of " + std::to_string(plan.batches.size()) +
                   " of the change; the other parts are reviewed separately.\n\n";
       }
       content += plan.batches[i].content;
-      const std::string answer = client_->complete({instructions, std::move(content), deadline, options_.answerTokens});
+      const int call = static_cast<int>(i) + 1;
+      const int calls = static_cast<int>(plan.batches.size());
+      const std::string which = std::to_string(call) + " of " + std::to_string(calls) + ": " +
+                                review::listOfPaths(plan.batches[i].files, kPathsShown);
+      input.progress.report({"Model call", which, call - 1, calls});
+      const auto activity = [&](const std::string& doing) {
+        input.progress.report({"Model call", which + " · " + doing, call - 1, calls});
+      };
+      const std::string answer =
+          client_->complete({instructions, std::move(content), deadline, options_.answerTokens, activity, input.stop});
+      if (input.stop.stop_requested()) throw review::cancelled();
+      input.progress.report({"Reading the answer", which, call, calls});
       ModelAnswer read = readModelAnswer(answer, input.changes, options_.type);
       dropped += read.dropped;
       if (!read.summary.empty()) summaries.push_back(std::move(read.summary));
@@ -64,6 +76,7 @@ class AiProvider final : public review::Provider {
     // Secrets and conflict markers do not depend on the template: the
     // generic one spares the Terraform and Ansible rules, whose findings
     // would be dropped here.
+    input.progress.report({"Running the rules", "secrets and conflict markers"});
     review::ProviderResult offline = rules::reviewOffline(input.changes, review::ProjectTemplates{});
     for (auto& finding : offline.findings) {
       if (alwaysReported(finding)) result.findings.push_back(std::move(finding));

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/providers/model_api/answer_stream.hpp"
 #include "service/providers/model_api/api_failure.hpp"
 #include "service/providers/model_api/http_client.hpp"
 
@@ -22,6 +23,30 @@ ApiVoice anthropicVoice(const AnthropicSettings& settings) {
   return voice;
 }
 
+/// The text a streamed event adds: a text delta of a content block.
+std::string streamedText(const json& piece) {
+  if (piece.value("type", std::string()) != "content_block_delta") return {};
+  const auto delta = piece.find("delta");
+  if (delta == piece.end() || !delta->is_object() || delta->value("type", std::string()) != "text_delta") return {};
+  const auto text = delta->find("text");
+  return text != delta->end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
+/// The streamed events as the one message a non-streamed call gets: the
+/// text deltas joined, the stop reason of the message delta; an error event as it is.
+json joinedAnswer(const std::vector<json>& pieces) {
+  std::string text;
+  json stopReason = nullptr;
+  for (const auto& piece : pieces) {
+    const std::string type = piece.value("type", std::string());
+    if (type == "error") return piece;
+    text += streamedText(piece);
+    if (type == "message_delta" && piece.contains("delta") && piece["delta"].is_object())
+      stopReason = piece["delta"].value("stop_reason", json(nullptr));
+  }
+  return {{"type", "message"}, {"content", json::array({{{"type", "text"}, {"text", text}}})}, {"stop_reason", stopReason}};
+}
+
 class AnthropicClient : public ModelClient {
  public:
   explicit AnthropicClient(AnthropicSettings settings)
@@ -33,6 +58,7 @@ class AnthropicClient : public ModelClient {
         {"max_tokens", request.answerTokens},
         {"system", request.instructions},
         {"messages", json::array({{{"role", "user"}, {"content", request.content}}})},
+        {"stream", true},
     };
     HttpRequest http;
     http.method = HttpMethod::Post;
@@ -41,9 +67,14 @@ class AnthropicClient : public ModelClient {
     http.deadline = request.deadline;
     http.headers = {{"x-api-key", settings_.apiKey}, {"anthropic-version", "2023-06-01"}};
     http.credential = settings_.apiKey;
+    http.stop = request.stop;
+    AnswerStream stream(streamedText, request.activity);
+    http.onBody = [&stream](std::string_view bytes) { stream.feed(bytes); };
 
-    const HttpResponse response = failures_.send(http, settings_.baseUrl, secondsUntil(request.deadline));
+    HttpResponse response = failures_.send(http, settings_.baseUrl, secondsUntil(request.deadline));
     if (response.status != 200) failures_.status(response);
+    if (AnswerStream::isStreamed(response.body))
+      response.body = joinedAnswer(AnswerStream::piecesOf(response.body)).dump(-1, ' ', false, json::error_handler_t::replace);
     return answerOf(response, request);
   }
 

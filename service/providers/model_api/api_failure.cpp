@@ -46,6 +46,8 @@ void ApiFailures::transport(const TransportError& error, std::string_view url, s
       fail(voice_.name + " gave an answer larger than the 16 MiB this service reads: review a smaller change.");
     case TransportFailure::Truncated:
       fail(voice_.name + " gave an answer that is not complete JSON: the connection closed before its end; try again.");
+    case TransportFailure::Cancelled:
+      throw review::cancelled();
     case TransportFailure::Other:
       break;
   }

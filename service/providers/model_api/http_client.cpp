@@ -70,10 +70,16 @@ bool isLoopbackHost(std::string host) {
   return false;
 }
 
+struct CurlMultiFree {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using CurlMulti = std::unique_ptr<CURLM, CurlMultiFree>;
+
 struct ResponseSink {
   std::string body;
   std::size_t limit = 0;
   bool overflowed = false;
+  const std::function<void(std::string_view)>* onBody = nullptr;
 };
 
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -84,6 +90,7 @@ std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* u
     return 0;  // anything other than `bytes` aborts the transfer
   }
   sink->body.append(data, bytes);
+  if (*sink->onBody) (*sink->onBody)(std::string_view(data, bytes));
   return bytes;
 }
 
@@ -144,6 +151,35 @@ void setOptions(CURL* curl, const HttpRequest& request, long timeoutMs, curl_sli
   }
 }
 
+/// Runs the transfer to its end, or until `stop` is requested: a multi
+/// handle waits on the socket and is woken by the stop at once, where
+/// curl_easy_perform would look at a progress callback about once a second.
+CURLcode perform(CURL* curl, const std::stop_token& stop) {
+  CurlMulti multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+  CURLcode code = CURLE_OK;
+  for (int running = 1; running > 0;) {
+    if (stop.stop_requested()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+      if (message->msg == CURLMSG_DONE) code = message->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), curl);
+  return code;
+}
+
 }  // namespace
 
 HttpResponse sendHttp(const HttpRequest& request) {
@@ -176,10 +212,13 @@ HttpResponse sendHttp(const HttpRequest& request) {
 
   ResponseSink sink;
   sink.limit = request.responseLimit;
+  sink.onBody = &request.onBody;
   char errorText[CURL_ERROR_SIZE] = {};
   setOptions(curl.get(), request, static_cast<long>(left.count()), headers.get(), sink, errorText);
 
-  const CURLcode code = curl_easy_perform(curl.get());
+  const CURLcode code = perform(curl.get(), request.stop);
+  if (code == CURLE_ABORTED_BY_CALLBACK && request.stop.stop_requested())
+    throw TransportError(TransportFailure::Cancelled, "the call was cancelled");
   if (code != CURLE_OK) {
     const std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
     throw TransportError(failureOf(code, sink.overflowed), maskKey(detail, request.credential));

@@ -9,7 +9,9 @@
 // Thread: safe to call from several threads at once (one curl handle per call).
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +32,12 @@ struct HttpRequest {
   /// The key one of the headers carries, or empty. It decides whether plain
   /// http is allowed, and is masked out of every error text.
   std::string credential;
+  /// Once requested, the connection is closed within a fraction of a second
+  /// and the call throws TransportFailure::Cancelled.
+  std::stop_token stop = {};
+  /// Called with each piece of the answer's body as it arrives (a streamed
+  /// answer); the body is collected all the same. Must not throw.
+  std::function<void(std::string_view)> onBody = {};
 };
 
 struct HttpResponse {
@@ -46,6 +54,7 @@ enum class TransportFailure {
   TimedOut,     // the deadline passed before the answer was complete
   TooLarge,     // the answer passed responseLimit
   Truncated,    // the connection closed before the announced answer was complete
+  Cancelled,    // the request's stop token asked for the end
   Other,        // TLS, a broken connection, ...
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/providers/model_api/answer_stream.hpp"
 #include "service/providers/model_api/api_failure.hpp"
 #include "service/providers/model_api/http_client.hpp"
 #include "service/providers/model/prompt_plan.hpp"
@@ -38,6 +39,29 @@ ApiVoice ollamaVoice() {
 
 bool mentions(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
+/// The text one streamed line adds: its message's content.
+std::string streamedText(const json& piece) {
+  const auto message = piece.find("message");
+  if (message == piece.end() || !message->is_object()) return {};
+  const auto content = message->find("content");
+  return content != message->end() && content->is_string() ? content->get<std::string>() : std::string();
+}
+
+/// The streamed lines as the one answer a non-streamed call gets: the
+/// contents joined, the last line's counts and reason; an error line as it is.
+json joinedAnswer(const std::vector<json>& pieces) {
+  json joined = json::object();
+  std::string content;
+  for (const auto& piece : pieces) {
+    if (piece.contains("error")) return piece;
+    content += streamedText(piece);
+    for (const char* field : {"done_reason", "prompt_eval_count", "eval_count"})
+      if (piece.contains(field)) joined[field] = piece[field];
+  }
+  joined["message"] = {{"role", "assistant"}, {"content", content}};
+  return joined;
+}
+
 class OllamaClient : public ModelClient {
  public:
   explicit OllamaClient(OllamaSettings settings)
@@ -49,7 +73,7 @@ class OllamaClient : public ModelClient {
         {"messages",
          json::array({{{"role", "system"}, {"content", request.instructions}},
                       {{"role", "user"}, {"content", request.content}}})},
-        {"stream", false},
+        {"stream", true},
         {"format", "json"},
         {"options",
          {{"num_ctx", settings_.contextTokens}, {"num_predict", request.answerTokens}, {"temperature", 0}}},
@@ -61,9 +85,14 @@ class OllamaClient : public ModelClient {
     http.deadline = request.deadline;
     // Ollama runs here or on the local network: a slow connect means it is not there.
     http.connectTimeout = std::chrono::seconds(5);
+    http.stop = request.stop;
+    AnswerStream stream(streamedText, request.activity);
+    http.onBody = [&stream](std::string_view bytes) { stream.feed(bytes); };
 
-    const HttpResponse response = failures_.send(http, url_, secondsUntil(request.deadline));
+    HttpResponse response = failures_.send(http, url_, secondsUntil(request.deadline));
     if (response.status != 200) failWithStatus(response);
+    if (AnswerStream::isStreamed(response.body))
+      response.body = joinedAnswer(AnswerStream::piecesOf(response.body)).dump(-1, ' ', false, json::error_handler_t::replace);
     return answerOf(response, request);
   }
 

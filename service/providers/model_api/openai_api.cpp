@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/providers/model_api/answer_stream.hpp"
 #include "service/providers/model_api/api_failure.hpp"
 #include "service/providers/model_api/http_client.hpp"
 
@@ -23,6 +24,43 @@ ApiVoice openAiVoice(const OpenAiSettings& settings) {
 }
 
 bool mentions(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+/// The first choice's delta of a streamed chunk, or null.
+const json* firstDelta(const json& piece) {
+  const auto choices = piece.find("choices");
+  if (choices == piece.end() || !choices->is_array() || choices->empty() || !(*choices)[0].is_object()) return nullptr;
+  const auto delta = (*choices)[0].find("delta");
+  return delta != (*choices)[0].end() && delta->is_object() ? &*delta : nullptr;
+}
+
+std::string deltaText(const json& piece, const char* field) {
+  const json* delta = firstDelta(piece);
+  if (!delta) return {};
+  const auto text = delta->find(field);
+  return text != delta->end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
+std::string streamedText(const json& piece) { return deltaText(piece, "content"); }
+
+/// The streamed chunks as the one answer a non-streamed call gets: the
+/// contents (and any refusal) joined, the last finish reason; an error chunk as it is.
+json joinedAnswer(const std::vector<json>& pieces) {
+  std::string content, refusal;
+  json finish = nullptr;
+  for (const auto& piece : pieces) {
+    if (piece.contains("error")) return piece;
+    content += deltaText(piece, "content");
+    refusal += deltaText(piece, "refusal");
+    const auto choices = piece.find("choices");
+    if (choices != piece.end() && choices->is_array() && !choices->empty() && (*choices)[0].is_object()) {
+      const auto reason = (*choices)[0].find("finish_reason");
+      if (reason != (*choices)[0].end() && reason->is_string()) finish = *reason;
+    }
+  }
+  json message = {{"role", "assistant"}, {"content", content}};
+  if (!refusal.empty()) message["refusal"] = refusal;
+  return {{"choices", json::array({{{"message", message}, {"finish_reason", finish}}})}};
+}
 
 /// What a 400 answer says the server could not take, as the error's
 /// `param` or its message names it.
@@ -62,13 +100,15 @@ class OpenAiClient : public ModelClient {
                       {{"role", "user"}, {"content", request.content}}})},
         {"max_tokens", request.answerTokens},
         {"temperature", 0},
-        {"stream", false},
+        {"stream", true},
         {"response_format", {{"type", "json_object"}}},
     };
     const auto waited = secondsUntil(request.deadline);
     // Each refused parameter is adjusted once, so this asks at most four times.
     for (;;) {
-      const HttpResponse response = send(body, request, waited);
+      HttpResponse response = send(body, request, waited);
+      if (response.status == 200 && AnswerStream::isStreamed(response.body))
+        response.body = joinedAnswer(AnswerStream::piecesOf(response.body)).dump(-1, ' ', false, json::error_handler_t::replace);
       if (response.status == 200) return answerOf(response, request);
       if (response.status != 400 || !adjustForRefusal(body, refusalOf(response))) failures_.status(response);
     }
@@ -85,6 +125,9 @@ class OpenAiClient : public ModelClient {
       http.headers.emplace_back("Authorization", "Bearer " + settings_.apiKey);
       http.credential = settings_.apiKey;
     }
+    http.stop = request.stop;
+    AnswerStream stream(streamedText, request.activity);
+    http.onBody = [&stream](std::string_view bytes) { stream.feed(bytes); };
     return failures_.send(http, settings_.baseUrl, waited);
   }
 

@@ -110,7 +110,7 @@ TEST(ServiceRestart, KeepsTheListTheResultAndItsFixes) {
   json answered;
   {
     const ServiceProcess service(state.path().string());
-    EXPECT_EQ(service.request("GET", "/health")["features"], json::array({"history"}));
+    EXPECT_EQ(service.request("GET", "/health")["features"], json::array({"jobs", "history"}));
     answered = service.request("POST", "/review", {{"path", repo.top()}, {"base_branch", "main"}});
   }
   const ServiceProcess restarted(state.path().string());

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <stop_token>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "service/core/repository/change_loader.hpp"
 #include "service/providers/process/child_process.hpp"
 #include "tests/service/git_fixture.hpp"
+#include "service/core/review_error.hpp"
 #include "tests/service/providers_linters/linter_test_support.hpp"
 #include "tests/shell/temp_dir.hpp"
 
@@ -217,6 +221,56 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenLinter{"CannotStart", "#!/nonexistent/interpreter\n",
                                    "shellcheck could not be started; its findings are missing."}),
     [](const ::testing::TestParamInfo<BrokenLinter>& info) { return info.param.name; });
+
+/// The steps a review reports; asks the review to stop at the first step
+/// whose stage is `stopAt`.
+struct WatchedSteps final : review::ReviewProgress {
+  std::mutex mutex;
+  std::vector<review::ProgressStep> steps;
+  std::string stopAt;
+  std::stop_source stop;
+  void report(const review::ProgressStep& step) override {
+    std::lock_guard lock(mutex);
+    steps.push_back(step);
+    if (step.stage == stopAt) stop.request_stop();
+  }
+};
+
+TEST_F(LintedLocalProvider, ReportsEachLinterAsItFinishesAndStopsWhenAsked) {
+  WatchedSteps watched;
+  const auto changes = repository::loadChangeSet(repo_.top(), "main", "feature");
+  providers::makeLocalProviderWithLinters({})->review({changes, {}, watched});
+  ASSERT_FALSE(watched.steps.empty());
+  const auto& planned = watched.steps.front();
+  EXPECT_EQ(planned.stage, "Running the linters");
+  EXPECT_EQ(planned.detail, "shellcheck, yamllint, cppcheck");
+  EXPECT_EQ(planned.total, 3);
+  std::set<std::string> finished;
+  std::set<int> counts;
+  for (const auto& step : watched.steps) {
+    if (step.detail.ends_with(" finished")) finished.insert(step.detail);
+    if (step.detail.ends_with(" finished")) counts.insert(step.done);
+  }
+  EXPECT_EQ(finished, (std::set<std::string>{"shellcheck finished", "yamllint finished", "cppcheck finished"}));
+  EXPECT_EQ(counts, (std::set<int>{1, 2, 3}));
+  EXPECT_TRUE(std::any_of(watched.steps.begin(), watched.steps.end(),
+                          [](const auto& step) { return step.stage == "Running the rules"; }));
+
+  // Asked to stop while a linter hangs: the review ends as cancelled, with no findings.
+  standIn("shellcheck", "#!/bin/sh\nsleep 30\n");
+  WatchedSteps stopping;
+  stopping.stopAt = "Running the linters";
+  // The limit only bounds the test should the stop not reach the hanging linter.
+  providers::ServiceSettings settings;
+  settings.linterTimeLimit = std::chrono::seconds(2);
+  try {
+    providers::makeLocalProviderWithLinters(settings)->review({changes, {}, stopping, stopping.stop.get_token()});
+    ADD_FAILURE() << "the review went on";
+  } catch (const review::ReviewError& error) {
+    EXPECT_EQ(error.kind(), review::ErrorKind::Cancelled);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.path()));
+}
 
 TEST_F(LintedLocalProvider, SkipsALinterThatIsNotInstalledWithoutANote) {
   TempDir onlyYamllint;

@@ -141,6 +141,51 @@ TEST(AiProvider, SplitsALargeChangeAndNamesWhatWasLeftOut) {
   EXPECT_EQ(log->requests[0].deadline, log->requests[2].deadline);
 }
 
+/// Every step a review reports, as "stage | detail | done/total".
+struct RecordedSteps final : review::ReviewProgress {
+  std::vector<std::string> steps;
+  void report(const review::ProgressStep& step) override {
+    steps.push_back(step.stage + " | " + step.detail + " | " + std::to_string(step.done) + "/" + std::to_string(step.total));
+  }
+};
+
+TEST(AiProvider, ReportsEachCallWithItsFilesWhatTheModelDoesAndTheReading) {
+  repository::ChangeSet changes;
+  changes.workTree = "/tmp/repo";
+  for (const char* name : {"a.py", "b.py"}) changes.files.push_back(fileChangeOf(name, {{true, std::string(6000, 'x')}}));
+  AiProviderOptions options{"ollama", "Ollama (qwen)"};
+  options.tokenBudget = 2500;  // one file per call
+  auto [log, provider] = reviewerWith(options, [](const ModelRequest& request) {
+    request.activity("Writing the answer, 40 characters");
+    return std::string(R"({"findings": []})");
+  });
+  RecordedSteps progress;
+  provider->review({changes, {}, progress});
+  EXPECT_EQ(progress.steps, (std::vector<std::string>{
+                                "Model call | 1 of 2: a.py | 0/2",
+                                "Model call | 1 of 2: a.py · Writing the answer, 40 characters | 0/2",
+                                "Reading the answer | 1 of 2: a.py | 1/2",
+                                "Model call | 2 of 2: b.py | 1/2",
+                                "Model call | 2 of 2: b.py · Writing the answer, 40 characters | 1/2",
+                                "Reading the answer | 2 of 2: b.py | 2/2",
+                                "Running the rules | secrets and conflict markers | 0/0",
+                            }));
+
+  // Stopped while the first call runs: no second call, and the review ends as cancelled.
+  std::stop_source stop;
+  auto [stoppedLog, stopped] = reviewerWith(options, [&stop](const ModelRequest&) {
+    stop.request_stop();
+    return std::string(R"({"findings": []})");
+  });
+  try {
+    stopped->review({changes, {}, review::ReviewProgress::ignored(), stop.get_token()});
+    ADD_FAILURE() << "the review went on";
+  } catch (const review::ReviewError& error) {
+    EXPECT_EQ(error.kind(), review::ErrorKind::Cancelled);
+  }
+  EXPECT_EQ(stoppedLog->requests.size(), 1u);
+}
+
 TEST(AiProvider, AModelFailureFailsTheReview) {
   auto [log, provider] = reviewerWith({"codex", "Codex CLI"}, [](const ModelRequest&) -> std::string {
     throw review::ReviewError(review::ErrorKind::ProviderFailure, "codex is not signed in: run `codex login` in a terminal.");

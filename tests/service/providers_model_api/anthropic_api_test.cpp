@@ -49,7 +49,7 @@ TEST(AnthropicApi, PostsAMessagesRequestWithItsHeadersAndJoinsTheTextBlocks) {
   EXPECT_FALSE(requests[0].hasHeader("Authorization"));
   EXPECT_EQ(json::parse(requests[0].body), json::parse(R"({
       "model":"claude-sonnet-4-5","max_tokens":4096,"system":"You review changes.",
-      "messages":[{"role":"user","content":"### File: main.tf\n1 + x\n"}]})"));
+      "messages":[{"role":"user","content":"### File: main.tf\n1 + x\n"}],"stream":true})"));
 }
 
 TEST(AnthropicApi, ABaseUrlEndingInV1IsTheSameServer) {

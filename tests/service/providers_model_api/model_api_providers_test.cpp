@@ -3,7 +3,9 @@
 // would, findings read back (and those off the change dropped).
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 
 #include "service/core/review_error.hpp"
 #include "service/providers/model_api/model_apis.hpp"
@@ -119,6 +121,57 @@ TEST_P(ModelApiProviders, AFailingApiFailsTheReviewWithItsSentence) {
     EXPECT_EQ(error.kind(), review::ErrorKind::ProviderFailure);
     EXPECT_EQ(std::string(error.what()), subject.api.subject + " is overloaded (529): try again in a few minutes.");
   }
+}
+
+/// The steps a review reports, as "stage | detail"; asks the review to stop
+/// once the model has been heard writing.
+struct StepsUntilWriting final : review::ReviewProgress {
+  std::mutex mutex;
+  std::vector<std::string> steps;
+  std::stop_source stop;
+  bool stopWhenWriting = false;
+  void report(const review::ProgressStep& step) override {
+    std::lock_guard lock(mutex);
+    steps.push_back(step.stage + " | " + step.detail);
+    if (stopWhenWriting && step.detail.find("Writing the answer") != std::string::npos) stop.request_stop();
+  }
+};
+
+TEST_P(ModelApiProviders, AStreamedReviewTellsWhatTheModelWritesAndStopsMidAnswer) {
+  const auto& subject = GetParam();
+  server_.script("/api/tags", ScriptedAnswer{200, R"({"models":[{"name":"qwen2.5-coder:7b"}]})"});
+  ScriptedAnswer streamed;
+  const std::string findings = kFindings;
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < findings.size(); at += 40) parts.push_back(findings.substr(at, 40));
+  streamed.streamed = subject.api.streamHolding(parts);
+  streamed.pause = std::chrono::milliseconds(20);
+  server_.script(subject.api.path, streamed);
+  const auto changes = changeOfConfig();
+
+  StepsUntilWriting watched;
+  EXPECT_EQ(provider()->review({changes, {}, watched}).findings.size(), 1u);
+  ASSERT_GE(watched.steps.size(), 3u);
+  EXPECT_EQ(watched.steps.front(), "Model call | 1 of 1: app/config.py");
+  EXPECT_TRUE(watched.steps[1].starts_with("Model call | 1 of 1: app/config.py · Writing the answer, ")) << watched.steps[1];
+  EXPECT_NE(std::find(watched.steps.begin(), watched.steps.end(), "Reading the answer | 1 of 1: app/config.py"),
+            watched.steps.end());
+
+  // The same answer, slower: stopped once the model is heard writing, the
+  // review ends as cancelled while the answer is still coming.
+  streamed.pause = std::chrono::milliseconds(300);
+  server_.script(subject.api.path, streamed);
+  StepsUntilWriting stopping;
+  stopping.stopWhenWriting = true;
+  try {
+    provider()->review({changes, {}, stopping, stopping.stop.get_token()});
+    ADD_FAILURE() << "the review went on";
+  } catch (const review::ReviewError& error) {
+    EXPECT_EQ(error.kind(), review::ErrorKind::Cancelled);
+  }
+  EXPECT_EQ(std::count_if(stopping.steps.begin(), stopping.steps.end(),
+                          [](const std::string& step) { return step.starts_with("Reading the answer"); }),
+            0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryApi, ModelApiProviders, ::testing::Values(kOllama, kOpenAi, kAnthropic),

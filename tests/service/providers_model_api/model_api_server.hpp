@@ -2,7 +2,8 @@
 // A scriptable stand-in for a model server on a free loopback port: each
 // path answers from its script (status, body, headers; or it holds the
 // connection until the test ends; or it announces more bytes than it sends
-// and closes), and every request is recorded (method, path, headers, body).
+// and closes; or it streams its body in pieces, as a model writes), and
+// every request is recorded (method, path, headers, body).
 #include <httplib.h>
 
 #include <chrono>
@@ -28,6 +29,10 @@ struct ScriptedAnswer {
   std::vector<std::pair<std::string, std::string>> headers;
   bool hang = false;      // no answer until the server is destroyed
   bool truncate = false;  // Content-Length promises more than `body`; the connection then closes
+  /// When set, the body goes out in these pieces (chunked, each sent at
+  /// once), `pause` apart, with the headers' Content-Type or text/event-stream.
+  std::vector<std::string> streamed;
+  std::chrono::milliseconds pause{0};
 };
 
 struct RecordedRequest {
@@ -110,6 +115,21 @@ class ModelApiServer {
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (!answer.streamed.empty()) {
+      const std::string type = response.has_header("Content-Type") ? response.get_header_value("Content-Type") : "text/event-stream";
+      response.set_chunked_content_provider(type, [this, answer](std::size_t, httplib::DataSink& sink) {
+        for (std::size_t i = 0; i < answer.streamed.size(); ++i) {
+          if (i > 0 && answer.pause.count() > 0) {
+            std::unique_lock lock(mutex_);
+            if (released_.wait_for(lock, answer.pause, [this] { return closing_; })) return false;
+          }
+          if (!sink.write(answer.streamed[i].data(), answer.streamed[i].size())) return false;
+        }
+        sink.done();
+        return true;
+      });
+      return;
+    }
     if (answer.truncate) {
       const std::string part = answer.body;
       response.set_content_provider(part.size() + 1000, "application/json",

@@ -48,7 +48,7 @@ std::string failureOf(ModelClient& client, const ModelRequest& request) {
   return {};
 }
 
-TEST(OllamaApi, PostsOneNonStreamingJsonChatWithTheContextSizeAndReturnsTheMessage) {
+TEST(OllamaApi, PostsOneStreamedJsonChatWithTheContextSizeAndReturnsTheMessage) {
   ModelApiServer server;
   const std::string findings = R"({"summary":"ok","findings":[]})";
   server.script("/api/chat", ScriptedAnswer{200, chatAnswer(findings, {{"prompt_eval_count", 40}})});
@@ -62,7 +62,7 @@ TEST(OllamaApi, PostsOneNonStreamingJsonChatWithTheContextSizeAndReturnsTheMessa
   EXPECT_FALSE(requests[0].hasHeader("Authorization"));
   const json body = json::parse(requests[0].body);
   EXPECT_EQ(body["model"], "qwen2.5-coder:7b");
-  EXPECT_EQ(body["stream"], false);
+  EXPECT_EQ(body["stream"], true);
   EXPECT_EQ(body["format"], "json");
   EXPECT_EQ(body["messages"], json::parse(R"([
       {"role":"system","content":"Review the change; answer with one JSON document."},

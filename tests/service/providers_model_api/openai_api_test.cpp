@@ -65,7 +65,7 @@ TEST(OpenAiApi, PostsAJsonModeChatWithTheBearerKeyAndReturnsTheFirstChoice) {
                                               {"role":"user","content":"### File: a.tf\n1 + x\n"}])"));
   EXPECT_EQ(body["max_tokens"], 3000);
   EXPECT_EQ(body["temperature"], 0);
-  EXPECT_EQ(body["stream"], false);
+  EXPECT_EQ(body["stream"], true);
   EXPECT_EQ(body["response_format"], json::parse(R"({"type":"json_object"})"));
 }
 

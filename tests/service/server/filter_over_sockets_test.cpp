@@ -77,7 +77,7 @@ const WireCase kCases[] = {
                                         "Origin: https://evil.example\r\nAccess-Control-Request-Method: POST\r\n\r\n",
      403, false, false},
     {"preflight without Origin", "OPTIONS /review HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n", 403, false, false},
-    {"unknown method", "DELETE /review HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: kestrelwood://localhost\r\n\r\n",
+    {"unknown method", "PUT /review HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: kestrelwood://localhost\r\n\r\n",
      405, true, false},
 };
 
@@ -117,7 +117,7 @@ TEST(FilterOverSockets, APreflightAllowsThePagesMethodsAndContentType) {
                                        "Origin: kestrelwood://localhost\r\nAccess-Control-Request-Method: POST\r\n\r\n",
                                        server.port()));
   EXPECT_EQ(response.status, 204);
-  EXPECT_EQ(response.header("access-control-allow-methods"), "GET, POST, OPTIONS");
+  EXPECT_EQ(response.header("access-control-allow-methods"), "GET, POST, DELETE, OPTIONS");
   EXPECT_EQ(response.header("access-control-allow-headers"), "Content-Type");
 }
 

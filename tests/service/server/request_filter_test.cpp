@@ -52,6 +52,11 @@ const std::vector<FilterCase>& cases() {
       // Method and path
       {"lower-case method", {"get", "/health", {kHost}}, Action::Refuse, 405, "" },
       {"HEAD", {"HEAD", "/health", {kHost, kPage}}, Action::Refuse, 405, "kestrelwood://localhost"},
+      {"DELETE from the page", {"DELETE", "/reviews/ab12", {kHost, kPage}}, Action::Route, 0, "kestrelwood://localhost"},
+      {"DELETE from a foreign origin", {"DELETE", "/reviews/ab12", {kHost, {"Origin", "https://evil.example"}}},
+       Action::Refuse, 403, ""},
+      {"DELETE with a body", {"DELETE", "/reviews/ab12", {kHost, kSmallBody}}, Action::Refuse, 400, ""},
+      {"DELETE to a rebound host", {"DELETE", "/reviews/ab12", {{"Host", "evil.example:3030"}}}, Action::Refuse, 421, ""},
       {"path with a control character", get({kHost, kPage}, "/health\r\nX: y"), Action::Refuse, 400,
        "kestrelwood://localhost"},
       {"absolute-form target", get({kHost}, "http://127.0.0.1:3030/health"), Action::Refuse, 400, ""},
@@ -131,7 +136,7 @@ TEST(RequestFilter, A405NamesTheAllowedMethods) {
   ASSERT_EQ(decision.status, 405);
   ASSERT_EQ(decision.headers.size(), 1u);
   EXPECT_EQ(decision.headers[0].name, "Allow");
-  EXPECT_EQ(decision.headers[0].value, "GET, POST, OPTIONS");
+  EXPECT_EQ(decision.headers[0].value, "GET, POST, DELETE, OPTIONS");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The review itself, without any of what is done with its result: load the
+// change, choose the templates, run the chosen provider and put its
+// findings in reading order. Messages, remembered fixes and the summary are
+// made around it (ReviewRunner for the service, the check command for CI).
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "service/core/api/provider_registry.hpp"
+#include "service/core/api/records.hpp"
+#include "service/core/repository/change_loader.hpp"
+#include "service/core/review/finding.hpp"
+#include "service/core/review/provider.hpp"
+#include "service/core/review/review_progress.hpp"
+
+namespace kestrelwood::api {
+
+struct ReviewRun {
+  repository::ChangeSet changes;
+  review::ProjectTemplates templates;
+  bool templatesDetected = false;  // chosen from the changed files, not by the request
+  std::string providerName;
+  std::string providerType;
+  std::vector<review::Finding> findings;  // file, line, severity (high first), rule; no repeats
+  std::vector<std::string> notes;         // the provider's own sentences for the summary
+};
+
+/// What a review loads of a change: every file's hunks, and the whole text
+/// only of the files some reviewer reads whole (review::isReadWhole).
+repository::ChangeLimits reviewLimits();
+
+/// Runs one review, reporting its steps to `progress`. Throws ReviewError:
+/// BadRequest for a request that cannot be reviewed, ProviderFailure when
+/// the provider fails, Cancelled once `stop` is requested.
+/// Thread: any; several runs may share `providers`.
+ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& providers,
+                    review::ReviewProgress& progress = review::ReviewProgress::ignored(), std::stop_token stop = {});
+
+}  // namespace kestrelwood::api
