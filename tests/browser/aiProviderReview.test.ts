@@ -83,7 +83,8 @@ describe('a review by a command-line AI tool', () => {
 
     session = await harness.openPage({ bridge: { 'Dialog.openDialog': () => ({ ok: repo.dir }) } });
     const view = screen(session.page);
-    await expect.poll(() => view.badge.textContent()).toBe('🤖 2 AI Provider(s) Available');
+    // The first look at the providers runs each tool's sign-in probe: slow on a busy machine.
+    await expect.poll(() => view.badge.textContent(), { timeout: 20_000 }).toBe('🤖 2 AI Provider(s) Available');
     await view.selectRepository.click();
     await view.runButton.waitFor();
     const providers = (await optionsOf(view.providerSelect)).map((option) => [option.value, option.text, option.disabled]);
@@ -126,7 +127,7 @@ describe('a review by a command-line AI tool', () => {
     const argv = readFileSync(join(run, 'argv'), 'utf8').split('\n');
     expect(argv).toContain('--tools');
     expect(argv[argv.indexOf('--tools') + 1]).toBe('');
-    expect(argv).toContain('json');
+    expect(argv).toContain('stream-json');
     expect(argv.join('\n')).not.toContain('cidr_blocks');
     expect(session.pageErrors).toEqual([]);
   });
