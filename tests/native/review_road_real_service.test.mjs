@@ -81,8 +81,10 @@ test('review a real repository with the real service and apply the fix', async (
     assert.equal(readFileSync(join(repo.dir, 'roles/web/tasks/main.yml'), 'utf8'), FEATURE_TASKS);
     assert.equal(repo.git('status', '--porcelain'), 'M main.tf');
 
-    // The service logged each request without its body.
-    assert.match(service.log(), /POST \/review 200/);
+    // The service logged each request without its body; it offers review
+    // jobs, so the page ran the review as one and followed its events.
+    assert.match(service.log(), /POST \/reviews 202/);
+    assert.match(service.log(), /GET \/reviews\/[0-9a-f]{32}\/events 200/);
     assert.match(service.log(), /POST \/apply-suggestion 200/);
     assert.doesNotMatch(service.log(), /0\.0\.0\.0|base_branch/);
 
