@@ -7,7 +7,8 @@
 // does not take under Xvfb without a window manager, so the terraform
 // template alone is chosen in the Chromium test instead.)
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -32,14 +33,19 @@ import { OBSERVER, alertTexts, clickOn, latestScreen, pickRepository, screenWher
 
 let desktop;
 let service;
+// The service keeps its stored reviews here, across the restart below.
+const stateHome = mkdtempSync(join(tmpdir(), 'kw-native-state-'));
+const startService = () =>
+  // The page's own origin is the one the service allows without options.
+  startReviewServiceProcess({ waitForPortMs: 300_000, env: { XDG_STATE_HOME: stateHome } });
 before(async () => {
   desktop = await startDisplay();
-  // The page's own origin is the one the service allows without options.
-  service = await startReviewServiceProcess({ waitForPortMs: 300_000 });
+  service = await startService();
 });
 after(async () => {
   desktop?.stop();
   await service?.stop();
+  rmSync(stateHome, { recursive: true, force: true });
 });
 
 test('review a real repository with the real service and apply the fix', async () => {
@@ -87,6 +93,24 @@ test('review a real repository with the real service and apply the fix', async (
     assert.match(service.log(), /GET \/reviews\/[0-9a-f]{32}\/events 200/);
     assert.match(service.log(), /POST \/apply-suggestion 200/);
     assert.doesNotMatch(service.log(), /0\.0\.0\.0|base_branch/);
+
+    // After a restart the service still knows the first review: a second
+    // review of the same branches lists both, and only the finding that is
+    // new since the first (a key written meanwhile) carries the badge.
+    await service.stop();
+    service = await startService();
+    writeFileSync(join(repo.dir, 'deploy.env'), `AWS_ACCESS_KEY_ID=${'AKIA' + 'Y3KQ7TESTV4LMN2X'}\n`);
+    await screenWhere(shell, 'the run button ready', (s) => s.runButton && s.runLabel?.includes('Run Code Review'));
+    await clickOn(desktop.env, windowId, shell, 'the run button again', (s) => s.runButton);
+    screen = await screenWhere(shell, 'the second review', (s) => s.recentReviews.length === 2 && s.cards.some((card) => card.isNew));
+    assert.deepEqual(
+      screen.cards.map((card) => [card.location, card.isNew]),
+      [
+        ['deploy.env:1', true],
+        [`roles/web/tasks/main.yml:${STATE_LATEST_LINE}`, false],
+      ],
+    );
+    assert.match(screen.summary, /Since the last review of these branches: 1 new, 1 remaining, 1 gone\./);
 
     await sendKeys(desktop.env, windowId, 'ctrl+w');
     const { code } = await shell.exited;

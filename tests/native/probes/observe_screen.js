@@ -36,6 +36,7 @@ function report() {
     cards: [...document.querySelectorAll('.review-item')].map((card) => ({
       badge: card.querySelector('.severity-badge')?.textContent ?? null,
       location: card.querySelector('.file-location')?.textContent ?? null,
+      isNew: card.querySelector('.new-badge') !== null,
       apply: box(card.querySelector('.apply-btn')),
       sourceColumn: box(card.querySelector('.source-column')),
       reviewColumn: box(card.querySelector('.review-column')),
