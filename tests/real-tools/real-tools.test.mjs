@@ -187,7 +187,7 @@ const tools = {
   },
 };
 
-for (const [tool, spec] of Object.entries(tools)) {
+for (const [tool, behaviour] of Object.entries(tools)) {
   describe(tool, () => {
     let model, refusing, proxy;
     const users = [];
@@ -211,7 +211,7 @@ for (const [tool, spec] of Object.entries(tools)) {
     });
 
     test('the probe says available exactly when the tool runs', async () => {
-      for (const setup of spec.setups(model)) {
+      for (const setup of behaviour.setups(model)) {
         const user = newUser('probe', setup.files);
         const report = await drive(tool, serviceEnvironment(user, proxy, setup.env));
         figure(`${tool} ${setup.name}: probe ${report.available ? 'available' : `not available (${report.reason})`}, run ${report.answer ? 'answered' : `failed: ${report.error}`} in ${report.elapsed_ms} ms`);
@@ -225,7 +225,7 @@ for (const [tool, spec] of Object.entries(tools)) {
     });
 
     test('a review answers with the model\'s finding and leaves nothing of the prompt on disk', async () => {
-      const signIn = spec.signedIn(model);
+      const signIn = behaviour.signedIn(model);
       const user = newUser('review', signIn.files);
       const repo = reviewRepository(user);
       const homeBefore = new Set(filesHolding(user.home, ''));
@@ -258,7 +258,7 @@ for (const [tool, spec] of Object.entries(tools)) {
     });
 
     test('a refused key fails within ten seconds', async () => {
-      const signIn = spec.signedIn(refusing);
+      const signIn = behaviour.signedIn(refusing);
       const user = newUser('refused', signIn.files);
       const report = await drive(tool, serviceEnvironment(user, proxy, signIn.env));
       figure(`${tool} refused key: failed in ${report.elapsed_ms} ms: ${report.error}`);
