@@ -22,6 +22,9 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { median } from '../figures.mjs';
+import { useScratchStateHome } from '../scratchStateHome.mjs';
+
+useScratchStateHome();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');

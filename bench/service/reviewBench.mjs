@@ -34,6 +34,9 @@ import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { fmt, group, median, ratio as ratioText, verdict } from '../figures.mjs';
+import { useScratchStateHome } from '../scratchStateHome.mjs';
+
+useScratchStateHome();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
