@@ -37,21 +37,47 @@ export const screenWhere = (shell, what, predicate) =>
     return screen && predicate(screen) ? screen : null;
   }, { timeoutMs: 30_000, what });
 
+/** How many screens the observer has reported so far. */
+const screenCount = (shell) => (shell.out.stdout + '\n' + shell.out.stderr).split('PROBE {"name":"screen"').length - 1;
+
+/**
+ * The screen once it has stopped moving: no new report for `quietMs`.
+ * Wheel scrolling is animated, and focusing the window again after a dialog
+ * scrolls the focused control back into view, so a box read from the first
+ * report after an action can be gone by the time a click lands.
+ */
+export async function settledScreen(shell, { quietMs = 400, timeoutMs = 10_000 } = {}) {
+  let count = screenCount(shell);
+  let quietSince = Date.now();
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() - quietSince < quietMs && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 50));
+    const now = screenCount(shell);
+    if (now !== count) {
+      count = now;
+      quietSince = Date.now();
+    }
+  }
+  return latestScreen(shell);
+}
+
 /** Scrolls the page with the mouse wheel while the box `pick` finds lies below the visible part. */
 export async function scrollTo(env, windowId, shell, what, pick) {
-  let screen = latestScreen(shell);
+  let screen = await settledScreen(shell);
   for (let turns = 0; pick(screen).y + pick(screen).height > screen.viewport[1] && turns < 40; turns++) {
     const before = JSON.stringify(pick(screen));
     const win = await windowGeometry(env, windowId);
     await xdotool(env, 'mousemove', '--sync', String(win.x + 600), String(win.y + win.height - 400));
     await xdotool(env, 'click', '5');
-    screen = await screenWhere(shell, `${what} to move`, (s) => JSON.stringify(pick(s)) !== before);
+    await screenWhere(shell, `${what} to move`, (s) => JSON.stringify(pick(s)) !== before);
+    screen = await settledScreen(shell);
   }
   return screen;
 }
 
-/** Clicks the middle of the box that `pick` finds, scrolled into view first. */
+/** Clicks the middle of the box that `pick` finds, the window focused and the box scrolled into view first. */
 export async function clickOn(env, windowId, shell, what, pick) {
+  await xdotool(env, 'windowfocus', '--sync', windowId);
   const screen = await scrollTo(env, windowId, shell, what, pick);
   await clickBox(env, windowId, screen, pick(screen));
 }
