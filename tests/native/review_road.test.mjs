@@ -20,9 +20,17 @@ import {
   waitForNoWindow,
   waitForWindow,
   windowGeometry,
-  xdotool,
 } from './desktop.mjs';
-import { OBSERVER, alertTexts, clickOn, latestScreen, pickRepository, screenWhere, scrollTo } from './screen_driver.mjs';
+import {
+  OBSERVER,
+  alertTexts,
+  clickOn,
+  latestScreen,
+  pickRepository,
+  resizeWindow,
+  screenWhere,
+  scrollTo,
+} from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
 const ARTIFACTS = new URL('../../test-artifacts/', import.meta.url).pathname;
@@ -173,8 +181,8 @@ test('choose a repository, run a review, apply a suggestion, close', async () =>
 
     // A narrow window stacks each card's columns, the text below the source.
     const wide = await windowGeometry(desktop.env, windowId);
-    await xdotool(desktop.env, 'windowsize', '--sync', windowId, '1000', String(wide.height));
-    screen = await screenWhere(shell, 'the narrow layout', (s) => s.viewport[0] <= 1024 && s.cards.length === 2);
+    screen = await resizeWindow(desktop.env, windowId, shell, 'the narrow layout', 1000, wide.height,
+      (s) => s.viewport[0] <= 1024 && s.cards.length === 2);
     const narrow = screen.cards[0];
     assert.ok(Math.abs(narrow.reviewColumn.x - narrow.sourceColumn.x) < 1, 'columns share their left edge');
     assert.ok(narrow.reviewColumn.y >= narrow.sourceColumn.y + narrow.sourceColumn.height - 1, 'text below source');

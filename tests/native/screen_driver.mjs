@@ -94,6 +94,25 @@ export async function clickBox(env, windowId, screen, rect) {
   await xdotool(env, 'click', '1');
 }
 
+/**
+ * Resizes the window until the page reports a screen that `predicate`
+ * accepts. Without a window manager GTK may lay the window out again at its
+ * own size just after a dialog closes, undoing one resize, so it is asked again.
+ */
+export async function resizeWindow(env, windowId, shell, what, width, height, predicate) {
+  for (let attempt = 1; ; attempt++) {
+    await xdotool(env, 'windowsize', '--sync', windowId, String(width), String(height));
+    try {
+      return await waitFor(() => {
+        const screen = latestScreen(shell);
+        return screen && predicate(screen) ? screen : null;
+      }, { timeoutMs: 5_000, what });
+    } catch (failure) {
+      if (attempt === 5) throw failure;
+    }
+  }
+}
+
 /** Presses "Select Repository" and chooses `dir` in the real folder picker, typed into its location entry. */
 export async function pickRepository(env, windowId, screen, dir) {
   await clickBox(env, windowId, screen, screen.selectRepository);

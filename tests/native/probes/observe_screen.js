@@ -72,6 +72,7 @@ const queueReport = () => {
   });
 };
 new MutationObserver(queueReport).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
-// Scrolling moves the boxes without changing the document.
+// Scrolling and resizing move the boxes without changing the document.
 window.addEventListener('scroll', queueReport, { capture: true, passive: true });
+window.addEventListener('resize', queueReport, { passive: true });
 report();
