@@ -18,20 +18,24 @@ namespace {
 using nlohmann::json;
 using review::Severity;
 
-api::Suggestion finding(std::string severity, std::string file, int line, std::string ruleId, std::string title,
-                        std::string category = "security") {
+/// A finding whose fingerprint is made of its rule, file and line: enough
+/// to tell the findings of one test apart.
+CheckFinding finding(std::string severity, std::string file, int line, std::string ruleId, std::string title,
+                     std::string category = "security") {
+  std::string fingerprint = ruleId + "@" + file + ":" + std::to_string(line);
   std::string message = "**" + title + " (" + ruleId +
                         ")**\n\nThe group lets `0.0.0.0/0` in.\n\n"
                         "Recommendation: Narrow the range.\n\n```hcl\ncidr_blocks = [\"10.0.0.0/8\"]\n```";
-  return {std::move(severity), std::move(category), std::move(file),   line,
-          std::move(message),  std::move(ruleId),   std::move(title), "The group lets `0.0.0.0/0` in.",
-          "Narrow the range."};
+  return {{std::move(severity), std::move(category), std::move(file), line, std::move(message), std::move(ruleId),
+           std::move(title), "The group lets `0.0.0.0/0` in.", "Narrow the range."},
+          std::move(fingerprint)};
 }
 
-CheckReport reportOf(std::vector<api::Suggestion> findings, Severity failOn = Severity::High,
-                     std::string workTree = "/work/repo") {
-  return makeCheckReport({"Reviewed 2 files of feature since its merge base with main.", std::move(findings)}, "local",
-                         std::move(workTree), failOn);
+CheckReport reportOf(std::vector<CheckFinding> findings, Severity failOn = Severity::High,
+                     std::string workTree = "/work/repo", const KnownFindings* baseline = nullptr) {
+  return makeCheckReport(
+      {"Reviewed 2 files of feature since its merge base with main.", std::move(findings), "local", std::move(workTree)},
+      failOn, baseline);
 }
 
 TEST(CheckReport, CountsBySeverityAndFailsAtOrAboveTheThreshold) {
@@ -52,7 +56,7 @@ TEST(CheckReport, CountsBySeverityAndFailsAtOrAboveTheThreshold) {
       {{"high", "medium", "low"}, Severity::Low, 3},
   };
   for (const auto& c : cases) {
-    std::vector<api::Suggestion> findings;
+    std::vector<CheckFinding> findings;
     for (const auto& severity : c.severities) findings.push_back(finding(severity, "a.tf", 1, "R", "T"));
     const CheckReport report = reportOf(findings, c.failOn);
     const std::string context =
@@ -108,7 +112,8 @@ TEST(JsonReport, CarriesTheFindingsCountsAndTheDecision) {
                                          {"category", "security"},
                                          {"rule_id", "AWS-0107"},
                                          {"title", "Security group open to the internet"},
-                                         {"message", open.message}}));
+                                         {"message", open.message},
+                                         {"fingerprint", "AWS-0107@main.tf:8"}}));
   EXPECT_TRUE(report["findings"][1]["file"].is_null());
   EXPECT_TRUE(report["findings"][1]["line"].is_null());
   EXPECT_EQ(report["counts"], (json{{"high", 1}, {"medium", 0}, {"low", 1}, {"total", 2}}));
@@ -139,7 +144,7 @@ TEST(SarifLog, PathsBecomePercentEncodedRelativeReferences) {
 }
 
 TEST(SarifLog, OneRunWithDeduplicatedRulesAndResultsCodeScanningReads) {
-  std::vector<api::Suggestion> findings = {
+  std::vector<CheckFinding> findings = {
       finding("high", "main.tf", 8, "AWS-0107", "Security group open to the internet"),
       finding("medium", "app.test.js", 3, "focused-test", "Test run focused on a few cases", "testing"),
       finding("low", "notes/to do.txt", 1, "todo-comment", "Unfinished work", "maintainability"),
