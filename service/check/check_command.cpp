@@ -119,7 +119,8 @@ int runCheckCommand(const std::vector<std::string>& args, const ProviderFactory&
     // Every finding of this review, the old baseline's too: the next check
     // given this file must know them all.
     try {
-      writeBaseline(options.writeBaselineFile, renderReport(makeCheckReport(reviewed, options.failOn), ReportFormat::Json));
+      const CheckReport everyFinding = makeCheckReport(reviewed, options.failOn);
+      writeBaseline(options.writeBaselineFile, renderReport(everyFinding, ReportFormat::Json));
     } catch (const BaselineError& error) {
       return failWith(err, error.what());
     }

@@ -226,6 +226,61 @@ TEST(SarifLog, TitlesThatDifferUnderOneRuleGiveItAGenericDescription) {
   EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");  // its worst finding
 }
 
+TEST(Baseline, KnownFindingsAreLeftOutOfTheTextAndJsonAndMarkedUnchangedInSarif) {
+  // Two findings share a fingerprint (the same line text twice in a file):
+  // the baseline knew one, so the second copy is new.
+  auto first = finding("high", "main.tf", 8, "AWS-0107", "Open");
+  auto copy = first;
+  copy.line = 20;
+  const std::vector<CheckFinding> findings = {first, finding("low", "NOTES.txt", 2, "todo-comment", "Todo"), copy,
+                                              finding("medium", "app.test.js", 3, "focused-test", "Focused")};
+  KnownFindings baseline;
+  for (const char* known : {"AWS-0107@main.tf:8", "todo-comment@NOTES.txt:2", "gone@old.tf:1"}) baseline.add(known);
+  const CheckReport report = reportOf(findings, Severity::Medium, "/work/repo", &baseline);
+
+  EXPECT_EQ(report.inBaseline, 2);
+  EXPECT_EQ(report.counts.total(), 2);
+  EXPECT_EQ(report.atOrAboveFailOn, 2);
+  EXPECT_EQ(renderTextReport(report),
+            "Reviewed 2 files of feature since its merge base with main.\n"
+            "\n"
+            "main.tf:20: HIGH [AWS-0107] Open\n"
+            "app.test.js:3: MEDIUM [focused-test] Focused\n"
+            "\n"
+            "2 findings in the baseline left out.\n"
+            "2 findings: 1 high, 1 medium, 0 low. Check failed: 2 at or above medium.\n");
+
+  const json document = renderJsonReport(report);
+  EXPECT_EQ(document["in_baseline"], 2);
+  ASSERT_EQ(document["findings"].size(), 2u);
+  EXPECT_EQ(document["findings"][0]["line"], 20);
+  EXPECT_EQ(document["findings"][1]["fingerprint"], "focused-test@app.test.js:3");
+  EXPECT_EQ(document["counts"]["total"], 2);
+  EXPECT_FALSE(renderJsonReport(reportOf(findings)).contains("in_baseline"));
+
+  const json log = renderSarifLog(report);
+  const json& results = log["runs"][0]["results"];
+  ASSERT_EQ(results.size(), 4u);
+  std::vector<std::string> states;
+  for (const auto& result : results) states.push_back(result["baselineState"]);
+  EXPECT_EQ(states, (std::vector<std::string>{"unchanged", "unchanged", "new", "new"}));
+  EXPECT_EQ(results[2]["partialFingerprints"], (json{{"kestrelwood/v1", "AWS-0107@main.tf:8"}}));
+  // Without a baseline no result claims to have been compared with one.
+  const json uncompared = renderSarifLog(reportOf(findings));
+  ASSERT_EQ(uncompared["runs"][0]["results"].size(), 4u);
+  for (const auto& result : uncompared["runs"][0]["results"]) {
+    EXPECT_FALSE(result.contains("baselineState"));
+    EXPECT_TRUE(result["partialFingerprints"].contains("kestrelwood/v1"));
+  }
+
+  // A baseline that knows every finding passes, and says so.
+  KnownFindings all;
+  for (const auto& known : findings) all.add(known.fingerprint);
+  EXPECT_TRUE(renderTextReport(reportOf(findings, Severity::Low, "/work/repo", &all))
+                  .ends_with("\n\n4 findings in the baseline left out.\n"
+                             "0 findings: 0 high, 0 medium, 0 low. Check passed: none at or above low.\n"));
+}
+
 TEST(ReportOutput, BytesThatAreNotUtf8DoNotStopAJsonOrSarifReport) {
   const CheckReport report = reportOf({finding("high", "caf\xe9.tf", 2, "AWS-0107", "Open \xff group")});
   for (const ReportFormat format : {ReportFormat::Json, ReportFormat::Sarif}) {
