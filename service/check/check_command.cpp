@@ -4,9 +4,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
+#include "service/check/baseline_file.hpp"
 #include "service/check/report_output.hpp"
 #include "service/core/api/review_runner.hpp"
+#include "service/core/history/finding_fingerprint.hpp"
 #include "service/core/repository/git_repository.hpp"
 #include "service/core/review_error.hpp"
 
@@ -40,7 +43,7 @@ void requireKnownProvider(const std::string& requested, const api::ProviderRegis
 
 }  // namespace
 
-CheckReport runCheck(const CheckOptions& options, const api::ProviderRegistry& providers) {
+CheckReview runCheck(const CheckOptions& options, const api::ProviderRegistry& providers) {
   requireKnownProvider(options.provider, providers);
   // Chosen here, so that the report can name the provider "auto" picked;
   // the runner is then asked for exactly that one.
@@ -54,19 +57,20 @@ CheckReport runCheck(const CheckOptions& options, const api::ProviderRegistry& p
           .workTree();
 
   // A check makes no apply, so no fix is remembered: the core's run is enough.
-  api::ReviewOutcome outcome;
+  CheckReview reviewed{{}, {}, providerType, workTree};
   try {
     const api::ReviewRun run =
         api::runReview({workTree, options.baseBranch, options.targetBranch, options.projectType, providerType}, providers);
-    for (const auto& finding : run.findings) outcome.suggestions.push_back(api::suggestionFor(finding));
-    outcome.summary = api::summaryOf(run);
+    for (const auto& finding : run.findings)
+      reviewed.findings.push_back({api::suggestionFor(finding), history::fingerprintFinding(run.changes, finding)});
+    reviewed.summary = api::summaryOf(run);
   } catch (const review::ReviewError& error) {
     // A branch with no change holds nothing unreviewed: the check passes
     // with the reason as its summary, so a pipeline on it does not fail.
     if (error.kind() != review::ErrorKind::NothingToReview) throw;
-    outcome.summary = error.what();
+    reviewed.summary = error.what();
   }
-  return makeCheckReport(std::move(outcome), providerType, workTree, options.failOn);
+  return reviewed;
 }
 
 int runCheckCommand(const std::vector<std::string>& args, const ProviderFactory& makeProviders, std::FILE* out,
@@ -82,6 +86,18 @@ int runCheckCommand(const std::vector<std::string>& args, const ProviderFactory&
       break;
   }
 
+  const CheckOptions& options = commandLine.options;
+  // Read before the review, so that a wrong path fails at once and not
+  // after minutes of a model's work.
+  std::optional<KnownFindings> baseline;
+  if (!options.baselineFile.empty()) {
+    try {
+      baseline = readBaseline(options.baselineFile);
+    } catch (const BaselineError& error) {
+      return failWith(err, error.what());
+    }
+  }
+
   CheckProviders made;
   try {
     made = makeProviders();
@@ -90,16 +106,28 @@ int runCheckCommand(const std::vector<std::string>& args, const ProviderFactory&
   }
   const api::ProviderRegistry providers(std::move(made.providers), std::move(made.autoOrder));
 
-  CheckReport report;
+  CheckReview reviewed;
   try {
-    report = runCheck(commandLine.options, providers);
+    reviewed = runCheck(options, providers);
   } catch (const review::ReviewError& error) {
     return failWith(err, error.what());
   } catch (const std::exception& error) {
     return failWith(err, std::string("the review failed: ") + error.what());
   }
 
-  const std::string text = renderReport(report, commandLine.options.format);
+  if (!options.writeBaselineFile.empty()) {
+    // Every finding of this review, the old baseline's too: the next check
+    // given this file must know them all.
+    try {
+      const CheckReport everyFinding = makeCheckReport(reviewed, options.failOn);
+      writeBaseline(options.writeBaselineFile, renderReport(everyFinding, ReportFormat::Json));
+    } catch (const BaselineError& error) {
+      return failWith(err, error.what());
+    }
+  }
+  const CheckReport report = makeCheckReport(std::move(reviewed), options.failOn, baseline ? &*baseline : nullptr);
+
+  const std::string text = renderReport(report, options.format);
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   if (std::fflush(out) != 0 || !written) {

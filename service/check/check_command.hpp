@@ -1,8 +1,9 @@
 #pragma once
 // `kestrelwood-review check`: one review without the service, for scripts
 // and CI pipelines. The report goes to `out`; the exit status says whether
-// the change passes: 0 nothing at or above --fail-on was found, 1 something
-// was, 2 the review could not run (the reason is one line on `err`,
+// the change passes: 0 nothing at or above --fail-on was found (that the
+// baseline does not know), 1 something was, 2 the review could not run or a
+// baseline could not be read or written (the reason is one line on `err`,
 // "kestrelwood-review check: <sentence>").
 #include <cstdio>
 #include <functional>
@@ -29,14 +30,16 @@ struct CheckProviders {
 /// ends with status 2.
 using ProviderFactory = std::function<CheckProviders()>;
 
-/// Reviews `options.repo` with the chosen provider. Throws ReviewError:
+/// Reviews `options.repo` with the chosen provider and fingerprints each
+/// finding; the baseline options are the command's. Throws ReviewError:
 /// BadRequest for an unknown provider, a folder that is not a working tree,
 /// unknown branches or nothing to review; ProviderFailure when the provider
 /// is unavailable or fails.
-CheckReport runCheck(const CheckOptions& options, const api::ProviderRegistry& providers);
+CheckReview runCheck(const CheckOptions& options, const api::ProviderRegistry& providers);
 
-/// The whole command: `args` are the arguments after "check". Answers the
-/// exit status.
+/// The whole command: `args` are the arguments after "check". Reads the
+/// baseline before the review, writes the new one before the report.
+/// Answers the exit status.
 int runCheckCommand(const std::vector<std::string>& args, const ProviderFactory& makeProviders, std::FILE* out,
                     std::FILE* err);
 

@@ -15,7 +15,8 @@ const std::map<std::string, std::string, std::less<>>& valueOptions() {
       {"--repo", "a folder"},       {"--base", "a branch"},
       {"--target", "a branch"},     {"--provider", "a provider type"},
       {"--template", "a template"}, {"--format", "a format"},
-      {"--fail-on", "a severity"},
+      {"--fail-on", "a severity"},  {"--baseline", "a file"},
+      {"--write-baseline", "a file"},
   };
   return options;
 }
@@ -88,6 +89,10 @@ CheckCommandLine parseCheckArguments(const std::vector<std::string>& args) {
       const auto format = parseFormat(value);
       if (!format) return fail("--format must be text, json or sarif, not '" + value + "'");
       options.format = *format;
+    } else if (name == "--baseline") {
+      options.baselineFile = value;
+    } else if (name == "--write-baseline") {
+      options.writeBaselineFile = value;
     } else {
       const auto severity = parseSeverity(value);
       if (!severity) return fail("--fail-on must be high, medium or low, not '" + value + "'");
@@ -103,7 +108,7 @@ CheckCommandLine parseCheckArguments(const std::vector<std::string>& args) {
 std::string checkUsageText() {
   return "Usage: kestrelwood-review check --repo DIR --base BRANCH [--target BRANCH]\n"
          "           [--provider TYPE] [--template NAME] [--format text|json|sarif]\n"
-         "           [--fail-on high|medium|low]\n"
+         "           [--fail-on high|medium|low] [--baseline FILE] [--write-baseline FILE]\n"
          "\n"
          "Reviews one change without starting the service, for scripts and CI\n"
          "pipelines: what BRANCH (--target, else the checked-out branch with its\n"
@@ -121,10 +126,21 @@ std::string checkUsageText() {
          "  --format FORMAT     text (default), json, or sarif (SARIF 2.1.0 for code\n"
          "                      scanning tools)\n"
          "  --fail-on SEVERITY  the lowest severity that fails the check (default high)\n"
+         "  --baseline FILE     a JSON report or SARIF log of an earlier check: the findings\n"
+         "                      it holds are known, so they are left out of the report (in\n"
+         "                      SARIF they are marked unchanged) and do not fail the check;\n"
+         "                      a finding is known by its fingerprint (rule, file and the\n"
+         "                      text of its lines), so it stays known when its line moves\n"
+         "  --write-baseline FILE\n"
+         "                      also write every finding of this review to FILE as the JSON\n"
+         "                      report, to be given to --baseline later (with both options,\n"
+         "                      the findings the old baseline knew are written too)\n"
          "  --help              print this help and exit\n"
          "\n"
          "Exit status: 0 when nothing at or above --fail-on was found, 1 when something\n"
-         "was, 2 when the review could not run (bad options, repository or provider errors).\n";
+         "was, 2 when the review could not run (bad options, repository or provider errors,\n"
+         "a baseline that cannot be read or written). With --baseline only findings it\n"
+         "does not know count.\n";
 }
 
 }  // namespace kestrelwood::check

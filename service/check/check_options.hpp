@@ -2,7 +2,8 @@
 // The command line of `kestrelwood-review check`, parsed without side effects:
 //   kestrelwood-review check --repo DIR --base BRANCH [--target BRANCH]
 //       [--provider TYPE] [--template NAME] [--format text|json|sarif]
-//       [--fail-on high|medium|low] [--help]
+//       [--fail-on high|medium|low] [--baseline FILE] [--write-baseline FILE]
+//       [--help]
 // Every option may also be written --name=VALUE.
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct CheckOptions {
   ReportFormat format = ReportFormat::Text;
   /// The lowest severity that fails the check.
   review::Severity failOn = review::Severity::High;
+  /// A baseline to read: its findings are left out. Empty: none.
+  std::string baselineFile;
+  /// Where to write this review's findings as a baseline. Empty: nowhere.
+  std::string writeBaselineFile;
 };
 
 struct CheckCommandLine {

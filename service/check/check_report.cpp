@@ -24,15 +24,21 @@ review::Severity severityOf(const std::string& word) {
   return review::Severity::Medium;
 }
 
-CheckReport makeCheckReport(api::ReviewOutcome outcome, std::string provider, std::string workTree,
-                            review::Severity failOn) {
+CheckReport makeCheckReport(CheckReview reviewed, review::Severity failOn, const KnownFindings* baseline) {
   CheckReport report;
-  report.summary = std::move(outcome.summary);
-  report.findings = std::move(outcome.suggestions);
-  report.provider = std::move(provider);
-  report.workTree = std::move(workTree);
+  report.summary = std::move(reviewed.summary);
+  report.findings = std::move(reviewed.findings);
+  report.provider = std::move(reviewed.provider);
+  report.workTree = std::move(reviewed.workTree);
   report.failOn = failOn;
-  for (const auto& finding : report.findings) {
+  report.comparedWithBaseline = baseline != nullptr;
+  KnownFindings known = baseline ? *baseline : KnownFindings();
+  for (auto& finding : report.findings) {
+    finding.inBaseline = known.take(finding.fingerprint);
+    if (finding.inBaseline) {
+      ++report.inBaseline;
+      continue;
+    }
     const review::Severity severity = severityOf(finding.severity);
     switch (severity) {
       case review::Severity::High:

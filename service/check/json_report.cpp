@@ -8,19 +8,21 @@ nlohmann::json renderJsonReport(const CheckReport& report) {
   using nlohmann::json;
   json findings = json::array();
   for (const auto& finding : report.findings) {
+    if (finding.inBaseline) continue;
     findings.push_back({{"file", finding.file.empty() ? json(nullptr) : json(finding.file)},
                         {"line", finding.line > 0 ? json(finding.line) : json(nullptr)},
                         {"severity", finding.severity},
                         {"category", finding.category},
                         {"rule_id", finding.ruleId},
                         {"title", finding.title},
-                        {"message", finding.message}});
+                        {"message", finding.message},
+                        {"fingerprint", finding.fingerprint}});
     if (const auto* rule = rules::findRule(finding.ruleId)) {
       findings.back()["family"] = std::string(rules::familyWord(rule->family));
       findings.back()["known_as"] = knownIdsJson(rule->knownAs);
     }
   }
-  return {{"summary", report.summary},
+  json document = {{"summary", report.summary},
           {"provider", report.provider},
           {"repository", report.workTree},
           {"findings", std::move(findings)},
@@ -33,6 +35,8 @@ nlohmann::json renderJsonReport(const CheckReport& report) {
           {"failing", report.atOrAboveFailOn},
           {"passed", !report.failed()},
           {"exit_status", report.exitStatus()}};
+  if (report.comparedWithBaseline) document["in_baseline"] = report.inBaseline;
+  return document;
 }
 
 }  // namespace kestrelwood::check

@@ -8,9 +8,12 @@ namespace kestrelwood::check {
 
 /// {"summary", "provider", "repository" (the working tree's top),
 ///  "findings": [{"file", "line", "severity", "category", "rule_id", "title",
-///  "message" (the page's markdown)}], "counts": {"high", "medium", "low",
-///  "total"}, "fail_on", "failing" (findings at or above fail_on), "passed",
-///  "exit_status" (0 or 1)}. A finding without a file or a line has null there.
+///  "message" (the page's markdown), "fingerprint"}], "counts": {"high",
+///  "medium", "low", "total"}, "fail_on", "failing" (findings at or above
+///  fail_on), "passed", "exit_status" (0 or 1)}, and with a baseline
+///  "in_baseline": how many findings were left out as known to it (they are
+///  in neither "findings" nor "counts"). A finding without a file or a line
+///  has null there. This document is also what a baseline file holds.
 nlohmann::json renderJsonReport(const CheckReport& report);
 
 }  // namespace kestrelwood::check

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "service/check/known_findings.hpp"
 #include "service/check/plain_message.hpp"
 #include "service/check/rule_rows.hpp"
 #include "service/check/uri_reference.hpp"
@@ -121,6 +122,10 @@ json renderSarifLog(const CheckReport& report) {
                    {"level", sarifLevel(severity)},
                    {"message", {{"text", plainMessage(finding)}, {"markdown", finding.message}}}};
     if (json locations = resultLocations(finding); !locations.empty()) result["locations"] = std::move(locations);
+    result["partialFingerprints"] = {{kSarifFingerprintKey, finding.fingerprint}};
+    // Known findings stay in the log, marked: a code-scanning upload that
+    // lacked them would close their open alerts as fixed.
+    if (report.comparedWithBaseline) result["baselineState"] = finding.inBaseline ? "unchanged" : "new";
     if (!finding.category.empty()) result["properties"] = {{"category", finding.category}};
     results.push_back(std::move(result));
   }

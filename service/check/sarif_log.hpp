@@ -15,6 +15,10 @@ inline constexpr const char* kSarifSchemaUri = "https://json.schemastore.org/sar
 /// its place: the file as a percent-encoded reference relative to
 /// %SRCROOT% (the working tree, in originalUriBaseIds) and the start line.
 /// A finding without a file has no location, one without a line no region.
+/// Each result carries its fingerprint as partialFingerprints
+/// {"kestrelwood/v1": ...}, so code scanning follows it across commits;
+/// with a baseline every result has a baselineState: "unchanged" for a
+/// finding the baseline knows (it does not fail the check), else "new".
 nlohmann::json renderSarifLog(const CheckReport& report);
 
 }  // namespace kestrelwood::check

@@ -32,14 +32,18 @@ std::string renderTextReport(const CheckReport& report) {
   if (!out.empty() && !out.ends_with('\n')) out += '\n';
   out += '\n';
 
+  bool anyReported = false;
   for (const auto& finding : report.findings) {
+    if (finding.inBaseline) continue;
+    anyReported = true;
     out += finding.file.empty() ? "(repository)" : printable(finding.file);
     if (finding.line > 0) out += ":" + std::to_string(finding.line);
     out += ": " + printable(upper(finding.severity));
     if (!finding.ruleId.empty()) out += " [" + printable(finding.ruleId) + "]";
     out += " " + printable(finding.title.empty() ? "(untitled finding)" : finding.title) + "\n";
   }
-  if (!report.findings.empty()) out += '\n';
+  if (anyReported) out += '\n';
+  if (report.comparedWithBaseline) out += plural(report.inBaseline, "finding") + " in the baseline left out.\n";
 
   const std::string threshold(review::severityWord(report.failOn));
   out += plural(report.counts.total(), "finding") + ": " + std::to_string(report.counts.high) + " high, " +

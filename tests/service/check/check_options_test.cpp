@@ -20,15 +20,18 @@ struct GoodLine {
 TEST(CheckCommandLine, GoodLinesGiveTheirOptions) {
   const std::vector<GoodLine> lines = {
       {{"--repo", "/src/app", "--base", "main"},
-       {"/src/app", "main", "", "auto", std::nullopt, ReportFormat::Text, Severity::High}},
+       {"/src/app", "main", "", "auto", std::nullopt, ReportFormat::Text, Severity::High, "", ""}},
       {{"--base=origin/main", "--repo=.", "--target=feature/x", "--provider=local", "--template=terraform",
-        "--format=sarif", "--fail-on=low"},
-       {".", "origin/main", "feature/x", "local", "terraform", ReportFormat::Sarif, Severity::Low}},
+        "--format=sarif", "--fail-on=low", "--baseline=known.sarif", "--write-baseline=next.json"},
+       {".", "origin/main", "feature/x", "local", "terraform", ReportFormat::Sarif, Severity::Low, "known.sarif",
+        "next.json"}},
       {{"--repo", "r", "--base", "main", "--format", "json", "--fail-on", "medium", "--template", "auto"},
-       {"r", "main", "", "auto", std::nullopt, ReportFormat::Json, Severity::Medium}},
-      // A value may hold '=' and start with '-' when written with '='.
-      {{"--repo=-odd=folder", "--base", "main", "--template", "ansible", "--format", "text"},
-       {"-odd=folder", "main", "", "auto", "ansible", ReportFormat::Text, Severity::High}},
+       {"r", "main", "", "auto", std::nullopt, ReportFormat::Json, Severity::Medium, "", ""}},
+      // A value may hold '=' and start with '-' when written with '='; one
+      // file may be both the baseline read and the one written.
+      {{"--repo=-odd=folder", "--base", "main", "--template", "ansible", "--format", "text", "--baseline", "b.json",
+        "--write-baseline", "b.json"},
+       {"-odd=folder", "main", "", "auto", "ansible", ReportFormat::Text, Severity::High, "b.json", "b.json"}},
   };
   for (const auto& line : lines) {
     const CheckCommandLine parsed = parseCheckArguments(line.args);
@@ -43,6 +46,8 @@ TEST(CheckCommandLine, GoodLinesGiveTheirOptions) {
     EXPECT_EQ(got.projectType, want.projectType);
     EXPECT_EQ(got.format, want.format);
     EXPECT_EQ(got.failOn, want.failOn);
+    EXPECT_EQ(got.baselineFile, want.baselineFile);
+    EXPECT_EQ(got.writeBaselineFile, want.writeBaselineFile);
   }
 }
 
@@ -62,6 +67,8 @@ TEST(CheckCommandLine, BadLinesEndWithStatusTwoAndTheirSentence) {
       {{"--repo", "r", "--base", "main", "--verbose"}, "unknown option '--verbose'"},
       {{"--repo", "r", "--base", "main", "--format"}, "--format needs a format"},
       {{"--repo", "r", "main"}, "unexpected argument 'main'"},
+      {{"--repo", "r", "--base", "main", "--baseline"}, "--baseline needs a file"},
+      {{"--repo", "r", "--base", "main", "--write-baseline", "--format", "json"}, "--write-baseline needs a file"},
       {{"--repo", "r", "--base", "a", "--base=b"}, "--base is given more than once"},
       {{"--format", "xml", "--help"}, "--format must be text, json or sarif"},
   };
@@ -89,7 +96,7 @@ TEST(CheckCommandLine, HelpPrintsTheUsageAndBuildsNoProvider) {
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.out.starts_with("Usage: kestrelwood-review check --repo DIR --base BRANCH")) << result.out;
-    for (const char* part : {"--fail-on SEVERITY", "--format FORMAT", "Exit status: 0 when nothing at or above"})
+    for (const char* part : {"--fail-on SEVERITY", "--format FORMAT", "--baseline FILE", "--write-baseline FILE", "Exit status: 0 when nothing at or above"})
       EXPECT_NE(result.out.find(part), std::string::npos) << part;
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(providersBuilt);

@@ -18,20 +18,24 @@ namespace {
 using nlohmann::json;
 using review::Severity;
 
-api::Suggestion finding(std::string severity, std::string file, int line, std::string ruleId, std::string title,
-                        std::string category = "security") {
+/// A finding whose fingerprint is made of its rule, file and line: enough
+/// to tell the findings of one test apart.
+CheckFinding finding(std::string severity, std::string file, int line, std::string ruleId, std::string title,
+                     std::string category = "security") {
+  std::string fingerprint = ruleId + "@" + file + ":" + std::to_string(line);
   std::string message = "**" + title + " (" + ruleId +
                         ")**\n\nThe group lets `0.0.0.0/0` in.\n\n"
                         "Recommendation: Narrow the range.\n\n```hcl\ncidr_blocks = [\"10.0.0.0/8\"]\n```";
-  return {std::move(severity), std::move(category), std::move(file),   line,
-          std::move(message),  std::move(ruleId),   std::move(title), "The group lets `0.0.0.0/0` in.",
-          "Narrow the range."};
+  return {{std::move(severity), std::move(category), std::move(file), line, std::move(message), std::move(ruleId),
+           std::move(title), "The group lets `0.0.0.0/0` in.", "Narrow the range."},
+          std::move(fingerprint)};
 }
 
-CheckReport reportOf(std::vector<api::Suggestion> findings, Severity failOn = Severity::High,
-                     std::string workTree = "/work/repo") {
-  return makeCheckReport({"Reviewed 2 files of feature since its merge base with main.", std::move(findings)}, "local",
-                         std::move(workTree), failOn);
+CheckReport reportOf(std::vector<CheckFinding> findings, Severity failOn = Severity::High,
+                     std::string workTree = "/work/repo", const KnownFindings* baseline = nullptr) {
+  return makeCheckReport(
+      {"Reviewed 2 files of feature since its merge base with main.", std::move(findings), "local", std::move(workTree)},
+      failOn, baseline);
 }
 
 TEST(CheckReport, CountsBySeverityAndFailsAtOrAboveTheThreshold) {
@@ -52,7 +56,7 @@ TEST(CheckReport, CountsBySeverityAndFailsAtOrAboveTheThreshold) {
       {{"high", "medium", "low"}, Severity::Low, 3},
   };
   for (const auto& c : cases) {
-    std::vector<api::Suggestion> findings;
+    std::vector<CheckFinding> findings;
     for (const auto& severity : c.severities) findings.push_back(finding(severity, "a.tf", 1, "R", "T"));
     const CheckReport report = reportOf(findings, c.failOn);
     const std::string context =
@@ -108,7 +112,8 @@ TEST(JsonReport, CarriesTheFindingsCountsAndTheDecision) {
                                          {"category", "security"},
                                          {"rule_id", "AWS-0107"},
                                          {"title", "Security group open to the internet"},
-                                         {"message", open.message}}));
+                                         {"message", open.message},
+                                         {"fingerprint", "AWS-0107@main.tf:8"}}));
   EXPECT_TRUE(report["findings"][1]["file"].is_null());
   EXPECT_TRUE(report["findings"][1]["line"].is_null());
   EXPECT_EQ(report["counts"], (json{{"high", 1}, {"medium", 0}, {"low", 1}, {"total", 2}}));
@@ -139,7 +144,7 @@ TEST(SarifLog, PathsBecomePercentEncodedRelativeReferences) {
 }
 
 TEST(SarifLog, OneRunWithDeduplicatedRulesAndResultsCodeScanningReads) {
-  std::vector<api::Suggestion> findings = {
+  std::vector<CheckFinding> findings = {
       finding("high", "main.tf", 8, "AWS-0107", "Security group open to the internet"),
       finding("medium", "app.test.js", 3, "focused-test", "Test run focused on a few cases", "testing"),
       finding("low", "notes/to do.txt", 1, "todo-comment", "Unfinished work", "maintainability"),
@@ -219,6 +224,61 @@ TEST(SarifLog, TitlesThatDifferUnderOneRuleGiveItAGenericDescription) {
   const json& rule = log["runs"][0]["tool"]["driver"]["rules"][0];
   EXPECT_EQ(rule["shortDescription"]["text"], "Findings of claude/style");
   EXPECT_EQ(rule["defaultConfiguration"]["level"], "error");  // its worst finding
+}
+
+TEST(Baseline, KnownFindingsAreLeftOutOfTheTextAndJsonAndMarkedUnchangedInSarif) {
+  // Two findings share a fingerprint (the same line text twice in a file):
+  // the baseline knew one, so the second copy is new.
+  auto first = finding("high", "main.tf", 8, "AWS-0107", "Open");
+  auto copy = first;
+  copy.line = 20;
+  const std::vector<CheckFinding> findings = {first, finding("low", "NOTES.txt", 2, "todo-comment", "Todo"), copy,
+                                              finding("medium", "app.test.js", 3, "focused-test", "Focused")};
+  KnownFindings baseline;
+  for (const char* known : {"AWS-0107@main.tf:8", "todo-comment@NOTES.txt:2", "gone@old.tf:1"}) baseline.add(known);
+  const CheckReport report = reportOf(findings, Severity::Medium, "/work/repo", &baseline);
+
+  EXPECT_EQ(report.inBaseline, 2);
+  EXPECT_EQ(report.counts.total(), 2);
+  EXPECT_EQ(report.atOrAboveFailOn, 2);
+  EXPECT_EQ(renderTextReport(report),
+            "Reviewed 2 files of feature since its merge base with main.\n"
+            "\n"
+            "main.tf:20: HIGH [AWS-0107] Open\n"
+            "app.test.js:3: MEDIUM [focused-test] Focused\n"
+            "\n"
+            "2 findings in the baseline left out.\n"
+            "2 findings: 1 high, 1 medium, 0 low. Check failed: 2 at or above medium.\n");
+
+  const json document = renderJsonReport(report);
+  EXPECT_EQ(document["in_baseline"], 2);
+  ASSERT_EQ(document["findings"].size(), 2u);
+  EXPECT_EQ(document["findings"][0]["line"], 20);
+  EXPECT_EQ(document["findings"][1]["fingerprint"], "focused-test@app.test.js:3");
+  EXPECT_EQ(document["counts"]["total"], 2);
+  EXPECT_FALSE(renderJsonReport(reportOf(findings)).contains("in_baseline"));
+
+  const json log = renderSarifLog(report);
+  const json& results = log["runs"][0]["results"];
+  ASSERT_EQ(results.size(), 4u);
+  std::vector<std::string> states;
+  for (const auto& result : results) states.push_back(result["baselineState"]);
+  EXPECT_EQ(states, (std::vector<std::string>{"unchanged", "unchanged", "new", "new"}));
+  EXPECT_EQ(results[2]["partialFingerprints"], (json{{"kestrelwood/v1", "AWS-0107@main.tf:8"}}));
+  // Without a baseline no result claims to have been compared with one.
+  const json uncompared = renderSarifLog(reportOf(findings));
+  ASSERT_EQ(uncompared["runs"][0]["results"].size(), 4u);
+  for (const auto& result : uncompared["runs"][0]["results"]) {
+    EXPECT_FALSE(result.contains("baselineState"));
+    EXPECT_TRUE(result["partialFingerprints"].contains("kestrelwood/v1"));
+  }
+
+  // A baseline that knows every finding passes, and says so.
+  KnownFindings all;
+  for (const auto& known : findings) all.add(known.fingerprint);
+  EXPECT_TRUE(renderTextReport(reportOf(findings, Severity::Low, "/work/repo", &all))
+                  .ends_with("\n\n4 findings in the baseline left out.\n"
+                             "0 findings: 0 high, 0 medium, 0 low. Check passed: none at or above low.\n"));
 }
 
 TEST(ReportOutput, BytesThatAreNotUtf8DoNotStopAJsonOrSarifReport) {

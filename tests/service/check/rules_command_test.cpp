@@ -61,10 +61,12 @@ TEST(RulesCommand, BadArgumentsEndWithStatusTwoAndASentence) {
 }
 
 TEST(SarifRules, CatalogueRulesAreDescribedFromTheirRowOthersFromTheirFindings) {
-  api::Suggestion ours{"high", "security", "main.tf", 8, "message", "open-ingress-admin", "SSH open to the whole internet",
-                       "detail", "advice"};
-  api::Suggestion linter{"low", "style", "run.sh", 2, "message", "SC2086", "Double quote to prevent globbing", "", ""};
-  const CheckReport report = makeCheckReport({"summary", {ours, linter}}, "local", "/work/repo", review::Severity::High);
+  CheckFinding ours{{"high", "security", "main.tf", 8, "message", "open-ingress-admin", "SSH open to the whole internet",
+                     "detail", "advice"},
+                    "1111111111111111"};
+  CheckFinding linter{{"low", "style", "run.sh", 2, "message", "SC2086", "Double quote to prevent globbing", "", ""},
+                      "2222222222222222"};
+  const CheckReport report = makeCheckReport({"summary", {ours, linter}, "local", "/work/repo"}, review::Severity::High);
   const json rules = renderSarifLog(report)["runs"][0]["tool"]["driver"]["rules"];
   ASSERT_EQ(rules.size(), 2u);
   const auto& row = rules::catalogueRule("open-ingress-admin");

@@ -6,7 +6,7 @@
 // KESTRELWOOD_GIT set.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -88,6 +88,12 @@ before(() => {
 
 after(() => rmSync(top, { recursive: true, force: true }));
 
+let baselines;
+before(() => {
+  baselines = realpathSync(mkdtempSync(join(tmpdir(), 'kw baselines ')));
+});
+after(() => rmSync(baselines, { recursive: true, force: true }));
+
 test('a check with findings writes a valid SARIF 2.1.0 log that code scanning can place', () => {
   const run = check('--base', 'main', '--format', 'sarif');
   assert.equal(run.status, 1, run.stderr);
@@ -117,6 +123,12 @@ test('a check with findings writes a valid SARIF 2.1.0 log that code scanning ca
   assert.deepEqual(place.artifactLocation, { uri: 'main.tf', uriBaseId: '%SRCROOT%' });
   assert.equal(place.region.startLine, 8);
   assert.ok(!open.message.text.includes('**'), open.message.text);
+  // Our own fingerprint key, so code scanning follows the finding across commits.
+  for (const result of sarifRun.results) {
+    assert.deepEqual(Object.keys(result.partialFingerprints), ['kestrelwood/v1']);
+    assert.match(result.partialFingerprints['kestrelwood/v1'], /^[0-9a-f]{16}$/);
+    assert.equal(result.baselineState, undefined);
+  }
 
   // The file name's space and '#' are encoded, so the reference resolves
   // against the base to the file itself.
@@ -159,4 +171,46 @@ test('a check without findings writes a valid log with no results; one that cann
   assert.deepEqual(log.runs[0].results, []);
   assert.deepEqual(log.runs[0].tool.driver.rules, []);
   assert.equal(log.runs[0].originalUriBaseIds['%SRCROOT%'].uri, pathToFileURL(top).href + '/');
+});
+
+test('a check against a baseline writes a valid log that marks known results unchanged and new ones new', () => {
+  git('checkout', '-q', '-b', 'more-open', 'feature');
+  // A SARIF log as the baseline, and a JSON one written beside it.
+  const sarifBaseline = join(baselines, 'known.sarif');
+  const jsonBaseline = join(baselines, 'known.json');
+  const first = check('--base', 'main', '--format', 'sarif', '--write-baseline', jsonBaseline);
+  assert.equal(first.status, 1, first.stderr);
+  writeFileSync(sarifBaseline, first.stdout);
+  const written = JSON.parse(readFileSync(jsonBaseline, 'utf8'));
+  assert.equal(written.findings.length, JSON.parse(first.stdout).runs[0].results.length);
+
+  // Lines above the open group move its finding; db.tf adds a new one.
+  write('main.tf', `# Web tier\n\n${openTerraform}`);
+  write('db.tf', openTerraform);
+  git('add', '-A');
+  git('commit', '-q', '-m', 'db');
+  for (const baseline of [sarifBaseline, jsonBaseline]) {
+    const run = check('--base', 'main', '--format', 'sarif', '--baseline', baseline);
+    assert.equal(run.status, 1, run.stderr);
+    const log = JSON.parse(run.stdout);
+    assert.ok(validateSarif(log), schemaErrors());
+    const states = log.runs[0].results.map((result) => [
+      result.locations[0].physicalLocation.artifactLocation.uri,
+      result.locations[0].physicalLocation.region.startLine,
+      result.baselineState,
+    ]);
+    assert.deepEqual(
+      states.sort(),
+      [
+        ['db.tf', 8, 'new'],
+        ['docs/release%20notes%20%232.txt', 2, 'unchanged'],
+        ['main.tf', 10, 'unchanged'],
+      ],
+      baseline,
+    );
+  }
+  // Known findings alone do not fail the check.
+  const knownOnly = check('--base', 'main', '--target', 'feature', '--format', 'sarif', '--baseline', sarifBaseline);
+  assert.equal(knownOnly.status, 0, knownOnly.stderr);
+  assert.ok(validateSarif(JSON.parse(knownOnly.stdout)), schemaErrors());
 });
