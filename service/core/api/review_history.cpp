@@ -3,7 +3,6 @@
 #include <iostream>
 #include <optional>
 
-#include "service/core/history/finding_fingerprint.hpp"
 #include "service/core/history/review_comparison.hpp"
 #include "service/core/history/review_id.hpp"
 #include "service/core/repository/git_repository.hpp"
@@ -51,9 +50,8 @@ void ReviewHistory::record(const FinishedReview& review, ReviewOutcome& outcome)
   FixFilter fixes(review.changes);
   for (std::size_t i = 0; i < outcome.suggestions.size() && i < review.findings.size(); ++i) {
     const auto& s = outcome.suggestions[i];
-    stored.suggestions.push_back({s.severity, s.category, s.file, s.line, s.message,
-                                  history::fingerprintFinding(review.changes, review.findings[i]), true,
-                                  fixes.storable(review.findings[i].fix)});
+    stored.suggestions.push_back({s.severity, s.category, s.file, s.line, s.message, s.fingerprint, true,
+                                  fixes.storable(review.findings[i].fix), s.ruleId, s.title});
   }
 
   const auto previous = store_->newest(stored.repoPath, stored.baseBranch, stored.targetBranch);
