@@ -1,6 +1,8 @@
 #include "service/core/api/review_history.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
 #include "service/core/history/review_comparison.hpp"
@@ -55,8 +57,16 @@ void ReviewHistory::record(const FinishedReview& review, ReviewOutcome& outcome)
   }
 
   const auto previous = store_->newest(stored.repoPath, stored.baseBranch, stored.targetBranch);
-  const auto change = history::compareWithPrevious(stored.suggestions, previous ? previous->suggestions
-                                                                                : std::vector<history::StoredSuggestion>{});
+  // A finding dismissed since then was left out, not fixed: it is not "gone".
+  std::vector<history::StoredSuggestion> before;
+  if (previous) {
+    std::copy_if(previous->suggestions.begin(), previous->suggestions.end(), std::back_inserter(before),
+                 [&](const history::StoredSuggestion& s) {
+                   return std::find(review.dismissed.begin(), review.dismissed.end(), s.fingerprint) ==
+                          review.dismissed.end();
+                 });
+  }
+  const auto change = history::compareWithPrevious(stored.suggestions, before);
   if (previous) outcome.summary += " " + history::changeSentence(change);
   for (std::size_t i = 0; i < stored.suggestions.size(); ++i) outcome.suggestions[i].isNew = stored.suggestions[i].isNew;
   stored.summary = outcome.summary;

@@ -44,7 +44,12 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request, const std::string&
     outcome.dismissed.push_back({std::move(suggestion), left.reason});
   }
   outcome.summary = summaryOf(review);
-  if (history_) history_->record({reviewId, startedAt, review.changes, review.providerType, review.findings}, outcome);
+  if (history_) {
+    std::vector<std::string> dismissed;
+    for (const auto& left : review.dismissed) dismissed.push_back(left.fingerprint);
+    history_->record({reviewId, startedAt, review.changes, review.providerType, review.findings, std::move(dismissed)},
+                     outcome);
+  }
   return outcome;
 }
 

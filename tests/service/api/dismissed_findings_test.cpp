@@ -110,7 +110,10 @@ TEST_F(DismissedFindings, ADismissedFindingStaysOutOfTheNextReviewsUntilItIsUndi
   const json second = review();
   ASSERT_EQ(second["suggestions"].size(), 1u) << second.dump(2);
   EXPECT_EQ(second["suggestions"][0]["line"], 1);
-  EXPECT_TRUE(contains(second, " 1 finding: 1 low. 1 dismissed finding left out.")) << second["summary"];
+  // Left out is not gone.
+  EXPECT_TRUE(contains(second, " 1 finding: 1 low. 1 dismissed finding left out. Since the last review of these "
+                               "branches: 0 new, 1 remaining, 0 gone."))
+      << second["summary"];
   ASSERT_EQ(second["dismissed"].size(), 1u) << second.dump(2);
   const json& left = second["dismissed"][0];
   EXPECT_EQ(left["fingerprint"], debugPrint);
