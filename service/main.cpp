@@ -4,7 +4,8 @@
 // cannot be bound (or a service that cannot be built) with 1.
 // `kestrelwood-review check ...` runs one review for a pipeline instead;
 // `kestrelwood-review rules` lists the offline reviewer's rules;
-// `kestrelwood-review config` prints a repository's settings in force.
+// `kestrelwood-review config` prints a repository's settings in force;
+// `kestrelwood-review dismissed` lists a repository's dismissed findings.
 #include <pthread.h>
 #include <signal.h>
 
@@ -19,6 +20,7 @@
 
 #include "service/check/check_command.hpp"
 #include "service/check/config_command.hpp"
+#include "service/check/dismissed_command.hpp"
 #include "service/check/rules_command.hpp"
 #include "service/core/api/review_service_api.hpp"
 #include "service/server/command_line.hpp"
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
     return check::runRulesCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   if (argc > 1 && std::string_view(argv[1]) == "config")
     return check::runConfigCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+  if (argc > 1 && std::string_view(argv[1]) == "dismissed")
+    return check::runDismissedCommand(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
   const http::CommandLine commandLine = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (commandLine.action) {
     case http::CommandLine::Action::ShowHelp:

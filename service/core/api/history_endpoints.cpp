@@ -28,7 +28,7 @@ json storedResultRecord(const history::StoredReview& review) {
   json record = metadataRecord(review);
   json suggestions = json::array();
   for (const auto& s : review.suggestions) {
-    suggestions.push_back(suggestionRecord({s.severity, s.category, s.file, s.line, s.message, s.isNew}));
+    suggestions.push_back(suggestionRecord({s.severity, s.category, s.file, s.line, s.message, s.isNew, s.fingerprint}));
   }
   record["suggestions"] = std::move(suggestions);
   return record;

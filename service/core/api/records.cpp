@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "service/core/dismissals/dismissal_list.hpp"
 #include "service/core/review_error.hpp"
 
 namespace kestrelwood::api {
@@ -61,6 +62,20 @@ int requiredLineNumber(const json& record, const char* field) {
   return static_cast<int>(value);
 }
 
+std::string requiredFingerprint(const json& record) {
+  auto fingerprint = requiredString(record, "fingerprint");
+  if (!dismissals::isFingerprint(fingerprint))
+    throw review::badRequest("The field \"fingerprint\" must be a finding's fingerprint: 16 lowercase hexadecimal digits.");
+  return fingerprint;
+}
+
+/// Characters of UTF-8 text: the bytes that do not continue a character.
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
 }  // namespace
 
 PathRequest readPathRequest(const std::string& body) {
@@ -89,6 +104,23 @@ ApplySuggestionRequest readApplySuggestionRequest(const std::string& body) {
   // `original_line` is always null from the page; the fix comes from the
   // review that produced the suggestion, never from the request.
   return request;
+}
+
+DismissRequest readDismissRequest(const std::string& body) {
+  const json record = parseObject(body);
+  DismissRequest request;
+  request.repoPath = requiredPath(record, "repo_path");
+  request.fingerprint = requiredFingerprint(record);
+  request.reason = optionalString(record, "reason").value_or("");
+  if (characterCount(request.reason) > kMaxDismissReasonCharacters)
+    throw review::badRequest("The field \"reason\" is longer than " + std::to_string(kMaxDismissReasonCharacters) +
+                             " characters.");
+  return request;
+}
+
+UndismissRequest readUndismissRequest(const std::string& body) {
+  const json record = parseObject(body);
+  return {requiredPath(record, "repo_path"), requiredFingerprint(record)};
 }
 
 }  // namespace kestrelwood::api

@@ -1,9 +1,10 @@
 #include "service/core/api/review_history.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <optional>
 
-#include "service/core/history/finding_fingerprint.hpp"
 #include "service/core/history/review_comparison.hpp"
 #include "service/core/history/review_id.hpp"
 #include "service/core/repository/git_repository.hpp"
@@ -51,14 +52,21 @@ void ReviewHistory::record(const FinishedReview& review, ReviewOutcome& outcome)
   FixFilter fixes(review.changes);
   for (std::size_t i = 0; i < outcome.suggestions.size() && i < review.findings.size(); ++i) {
     const auto& s = outcome.suggestions[i];
-    stored.suggestions.push_back({s.severity, s.category, s.file, s.line, s.message,
-                                  history::fingerprintFinding(review.changes, review.findings[i]), true,
-                                  fixes.storable(review.findings[i].fix)});
+    stored.suggestions.push_back({s.severity, s.category, s.file, s.line, s.message, s.fingerprint, true,
+                                  fixes.storable(review.findings[i].fix), s.ruleId, s.title});
   }
 
   const auto previous = store_->newest(stored.repoPath, stored.baseBranch, stored.targetBranch);
-  const auto change = history::compareWithPrevious(stored.suggestions, previous ? previous->suggestions
-                                                                                : std::vector<history::StoredSuggestion>{});
+  // A finding dismissed since then was left out, not fixed: it is not "gone".
+  std::vector<history::StoredSuggestion> before;
+  if (previous) {
+    std::copy_if(previous->suggestions.begin(), previous->suggestions.end(), std::back_inserter(before),
+                 [&](const history::StoredSuggestion& s) {
+                   return std::find(review.dismissed.begin(), review.dismissed.end(), s.fingerprint) ==
+                          review.dismissed.end();
+                 });
+  }
+  const auto change = history::compareWithPrevious(stored.suggestions, before);
   if (previous) outcome.summary += " " + history::changeSentence(change);
   for (std::size_t i = 0; i < stored.suggestions.size(); ++i) outcome.suggestions[i].isNew = stored.suggestions[i].isNew;
   stored.summary = outcome.summary;

@@ -27,6 +27,7 @@ struct FinishedReview {
   const repository::ChangeSet& changes;
   std::string provider;  // the provider's type word
   const std::vector<review::Finding>& findings;  // one per suggestion of the outcome, in its order
+  std::vector<std::string> dismissed = {};  // fingerprints left out as dismissed: not counted as gone
 };
 
 class ReviewHistory {

@@ -78,6 +78,9 @@ ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& provid
   orderFindings(result.findings);
   run.findings = std::move(result.findings);
   run.notes = std::move(result.notes);
+  auto leftOut = leaveOutDismissed(run.changes, run.findings);
+  run.dismissed = std::move(leftOut.findings);
+  run.dismissalsProblem = std::move(leftOut.problem);
   return run;
 }
 

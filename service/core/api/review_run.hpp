@@ -1,12 +1,14 @@
 #pragma once
 // The review itself, without any of what is done with its result: load the
-// change, choose the templates, run the chosen provider and put its
-// findings in reading order. Messages, remembered fixes and the summary are
-// made around it (ReviewRunner for the service, the check command for CI).
+// change, choose the templates, run the chosen provider, put its findings
+// in reading order and leave out those the repository dismissed. Messages,
+// remembered fixes and the summary are made around it (ReviewRunner for the
+// service, the check command for CI).
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "service/core/api/dismissed_findings.hpp"
 #include "service/core/api/provider_registry.hpp"
 #include "service/core/api/records.hpp"
 #include "service/core/repository/change_loader.hpp"
@@ -24,6 +26,8 @@ struct ReviewRun {
   std::string providerType;
   std::vector<review::Finding> findings;  // file, line, severity (high first), rule; no repeats
   std::vector<std::string> notes;         // the provider's own sentences for the summary
+  std::vector<DismissedFinding> dismissed;  // left out of `findings`: the repository dismissed them
+  std::string dismissalsProblem;            // why the dismissal file could not be read; empty when it could
 };
 
 /// What a review loads of a change: every file's hunks, and the whole text

@@ -2,6 +2,7 @@
 
 #include "service/core/api/review_history.hpp"
 #include "service/core/api/review_summary.hpp"
+#include "service/core/history/finding_fingerprint.hpp"
 #include "service/core/review/suggestion_message.hpp"
 
 namespace kestrelwood::api {
@@ -19,7 +20,8 @@ Suggestion suggestionFor(const review::Finding& finding) {
 }
 
 std::string summaryOf(const ReviewRun& run) {
-  return summarizeReview({run.changes, run.templates, run.templatesDetected, run.providerName, run.findings, run.notes});
+  return summarizeReview({run.changes, run.templates, run.templatesDetected, run.providerName, run.findings, run.notes,
+                          run.dismissed.size(), run.dismissalsProblem});
 }
 
 ReviewOutcome ReviewRunner::run(const ReviewRequest& request, const std::string& reviewId, review::ReviewProgress& progress,
@@ -31,11 +33,23 @@ ReviewOutcome ReviewRunner::run(const ReviewRequest& request, const std::string&
   outcome.suggestions.reserve(review.findings.size());
   for (const auto& finding : review.findings) {
     Suggestion suggestion = suggestionFor(finding);
+    suggestion.fingerprint = history::fingerprintFinding(review.changes, finding);
     if (finding.fix) fixes_.remember({review.changes.workTree, finding.file, finding.line, suggestion.message}, *finding.fix);
     outcome.suggestions.push_back(std::move(suggestion));
   }
+  // Shown greyed by the page; nothing of them is remembered for an apply.
+  for (const auto& left : review.dismissed) {
+    Suggestion suggestion = suggestionFor(left.finding);
+    suggestion.fingerprint = left.fingerprint;
+    outcome.dismissed.push_back({std::move(suggestion), left.reason});
+  }
   outcome.summary = summaryOf(review);
-  if (history_) history_->record({reviewId, startedAt, review.changes, review.providerType, review.findings}, outcome);
+  if (history_) {
+    std::vector<std::string> dismissed;
+    for (const auto& left : review.dismissed) dismissed.push_back(left.fingerprint);
+    history_->record({reviewId, startedAt, review.changes, review.providerType, review.findings, std::move(dismissed)},
+                     outcome);
+  }
   return outcome;
 }
 

@@ -29,12 +29,22 @@ struct Suggestion {
   // Whether the last stored review of the same branches lacked it; unset
   // without a history.
   std::optional<bool> isNew = std::nullopt;
+  // What makes it the same finding from one review to the next (see
+  // finding_fingerprint.hpp); the page dismisses a finding by it.
+  std::string fingerprint = {};
+};
+
+/// A suggestion the review left out because it was dismissed.
+struct DismissedSuggestion {
+  Suggestion suggestion;
+  std::string reason;
 };
 
 struct ReviewOutcome {
   std::string summary;
   std::vector<Suggestion> suggestions;
   std::string id = {};  // the id it was stored under; empty without a history
+  std::vector<DismissedSuggestion> dismissed = {};
 };
 
 /// The page's suggestion for `finding`: its words and its rendered message.

@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "service/core/api/dismissal_endpoints.hpp"
 #include "service/core/api/history_endpoints.hpp"
 #include "service/core/api/provider_registry.hpp"
 #include "service/core/api/query_string.hpp"
@@ -13,6 +14,7 @@
 #include "service/core/api/review_runner.hpp"
 #include "service/core/apply/apply_suggestion.hpp"
 #include "service/core/apply/fix_registry.hpp"
+#include "service/core/dismissals/dismissal_store.hpp"
 #include "service/core/jobs/job_table.hpp"
 #include "service/core/repository/branch_list.hpp"
 #include "service/core/repository/repository_info.hpp"
@@ -51,6 +53,8 @@ class ReviewServiceApi final : public ServiceApi {
       json failure = errorBody(error.what());
       if (path == "/apply-suggestion") failure = {{"success", false}, {"message", error.what()}, {"error", error.what()}};
       return {status, failure};
+    } catch (const dismissals::DismissalFileError& error) {
+      return {500, errorBody(error.what())};
     }
   }
 
@@ -70,6 +74,8 @@ class ReviewServiceApi final : public ServiceApi {
         {"/branches", {"POST", &ReviewServiceApi::branches}},
         {"/review", {"POST", &ReviewServiceApi::review}},
         {"/apply-suggestion", {"POST", &ReviewServiceApi::applySuggestion}},
+        {"/dismiss", {"POST", &ReviewServiceApi::dismiss}},
+        {"/undismiss", {"POST", &ReviewServiceApi::undismiss}},
     };
     return table;
   }
@@ -79,6 +85,7 @@ class ReviewServiceApi final : public ServiceApi {
     // takes the newer roads only when their word is listed.
     json features = json::array({"jobs"});
     if (history_.store()) features.push_back("history");
+    features.push_back("dismiss");
     return {{"status", "ok"}, {"service", "kestrelwood-review"}, {"version", KESTRELWOOD_VERSION}, {"features", features}};
   }
 
@@ -143,6 +150,9 @@ class ReviewServiceApi final : public ServiceApi {
         apply::applySuggestion({request.repoPath, request.filePath, request.lineNumber, request.suggestion}, fixes_);
     return {{"success", outcome.success}, {"message", outcome.message}};
   }
+
+  json dismiss(const std::string& body) { return dismissFinding(body, history_.store()); }
+  json undismiss(const std::string& body) { return undismissFinding(body); }
 
   ProviderRegistry providers_;
   apply::FixRegistry fixes_;

@@ -2,7 +2,7 @@
 // The review service's endpoints over the core: records read from JSON
 // (a malformed record is a 400), repositories, reviews with the registered
 // providers, applies of the fixes this process produced or a stored review
-// holds, and the stored reviews.
+// holds, the stored reviews, and dismissed findings.
 #include <memory>
 #include <string>
 #include <vector>

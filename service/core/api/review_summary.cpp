@@ -65,6 +65,10 @@ std::string summarizeReview(const SummaryFacts& facts) {
     }
     text += " " + counted(facts.findings.size(), "finding", "findings") + ": " + joinList(parts) + ".";
   }
+  if (facts.dismissed > 0)
+    text += " " + counted(facts.dismissed, "dismissed finding", "dismissed findings") + " left out.";
+  if (!facts.dismissalsProblem.empty())
+    text += " " + facts.dismissalsProblem + " Until then, the findings dismissed there are not left out.";
 
   if (!changes.skipped.empty()) {
     std::map<repository::SkipReason, std::size_t> byReason;

@@ -1,6 +1,6 @@
 #pragma once
 // The one-paragraph summary of a review: what was reviewed, with what, what
-// was found and what was left out.
+// was found and what was left out (also as dismissed).
 #include <string>
 #include <vector>
 
@@ -17,6 +17,8 @@ struct SummaryFacts {
   std::string providerName;
   const std::vector<review::Finding>& findings;
   const std::vector<std::string>& notes;  // the provider's own sentences
+  std::size_t dismissed = 0;              // findings left out as dismissed
+  std::string dismissalsProblem = {};     // why the dismissal file could not be read; empty when it could
 };
 
 std::string summarizeReview(const SummaryFacts& facts);

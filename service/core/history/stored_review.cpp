@@ -62,8 +62,9 @@ std::string isoTimeUtc(std::int64_t microsSinceEpoch) {
 json storedReviewJson(const StoredReview& review) {
   json suggestions = json::array();
   for (const auto& s : review.suggestions) {
-    json entry = {{"severity", s.severity}, {"category", s.category}, {"file", s.file},        {"line", s.line},
-                  {"message", s.message},   {"fingerprint", s.fingerprint}, {"is_new", s.isNew}};
+    json entry = {{"severity", s.severity}, {"category", s.category}, {"file", s.file},
+                  {"line", s.line},         {"message", s.message},   {"fingerprint", s.fingerprint},
+                  {"rule", s.rule},         {"title", s.title},       {"is_new", s.isNew}};
     if (s.fix) entry["fix"] = fixJson(*s.fix);
     suggestions.push_back(std::move(entry));
   }
@@ -100,6 +101,9 @@ StoredReview readStoredReview(const json& json) {
       s.line = entry.at("line").get<int>();
       s.message = entry.at("message").get<std::string>();
       s.fingerprint = entry.at("fingerprint").get<std::string>();
+      // Reviews stored before rule and title were kept have neither.
+      s.rule = entry.value("rule", "");
+      s.title = entry.value("title", "");
       s.isNew = entry.at("is_new").get<bool>();
       if (entry.contains("fix")) s.fix = readFix(entry.at("fix"));
       review.suggestions.push_back(std::move(s));

@@ -25,6 +25,8 @@ struct StoredSuggestion {
   std::string fingerprint;  // see finding_fingerprint.hpp
   bool isNew = true;        // not found in the previous review of the same branches
   std::optional<review::Fix> fix;
+  std::string rule = {};   // the finding's rule id; empty for a reviewer without ids
+  std::string title = {};  // the finding's title (a secret's already masked)
 };
 
 struct SeverityCounts {

@@ -101,6 +101,12 @@ HeadState GitRepository::head() const {
   return state;
 }
 
+std::string GitRepository::commonGitFolder() const {
+  std::string folder = git_repository_commondir(repo_);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 GitPtr<git_repository, git_repository_free> GitRepository::openObjectStore() const {
   GitPtr<git_repository, git_repository_free> store;
   checkGit(git_repository_open_bare(store.out(), git_repository_path(repo_)), "open the repository's objects");

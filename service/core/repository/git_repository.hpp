@@ -76,6 +76,10 @@ class GitRepository {
   git_repository* get() const { return repo_; }
   /// The top of the working tree, absolute, without a trailing '/'.
   const std::string& workTree() const { return workTree_; }
+  /// The git folder shared by every working tree of the repository (for a
+  /// linked worktree, the main one's, not its own), absolute, without a
+  /// trailing '/'.
+  std::string commonGitFolder() const;
   /// Reads HEAD: the checked-out branch, a detached commit or an unborn branch.
   HeadState head() const;
   /// A second handle on the same repository without its working tree and

@@ -214,7 +214,7 @@ TEST(ReviewHistory, UnknownIdsAre404AndAListNeedsItsRepository) {
     EXPECT_NE(answer["error"].get<std::string>().find("repo_path"), std::string::npos) << target;
   }
   EXPECT_EQ(call(*api, "GET", "/reviews?repo_path=%2Fno%2Fsuch%2Ffolder")["reviews"], json::array());
-  EXPECT_EQ(call(*api, "GET", "/health")["features"], json::array({"jobs", "history"}));
+  EXPECT_EQ(call(*api, "GET", "/health")["features"], json::array({"jobs", "history", "dismiss"}));
   EXPECT_EQ(call(*api, "GET", "/health?probe=1")["status"], "ok") << "a query does not change the route";
 }
 

@@ -110,7 +110,7 @@ TEST(ServiceRestart, KeepsTheListTheResultAndItsFixes) {
   json answered;
   {
     const ServiceProcess service(state.path().string());
-    EXPECT_EQ(service.request("GET", "/health")["features"], json::array({"jobs", "history"}));
+    EXPECT_EQ(service.request("GET", "/health")["features"], json::array({"jobs", "history", "dismiss"}));
     answered = service.request("POST", "/review", {{"path", repo.top()}, {"base_branch", "main"}});
   }
   const ServiceProcess restarted(state.path().string());

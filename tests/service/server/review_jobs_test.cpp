@@ -207,7 +207,7 @@ TEST(ReviewJobsOverHttp, RefusalsComeAsTheyDoForReview) {
   EXPECT_EQ(json::parse(stored->body)["summary"], result.data["summary"]);
 
   const auto health = service.client->Get("/health");
-  EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs", "history"}));
+  EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs", "history", "dismiss"}));
 }
 
 TEST(ReviewJobsOverHttp, OpenStreamsCannotTakeTheThreadsTheOtherCallsNeed) {
