@@ -6,7 +6,6 @@
 #include "service/core/dismissals/dismissal_store.hpp"
 #include "service/core/history/finding_fingerprint.hpp"
 #include "service/core/repository/git_repository.hpp"
-#include "service/core/settings/settings_reader.hpp"
 
 namespace kestrelwood::api {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 /// The reason of the dismissal that names `fingerprint`; nullopt when none does.
 std::optional<std::string> dismissalReason(const std::string& fingerprint,
                                            const std::vector<dismissals::Dismissal>& clone,
-                                           const std::vector<settings::Dismissal>& shared) {
+                                           std::span<const settings::Dismissal> shared) {
   for (const auto& d : clone)
     if (d.fingerprint == fingerprint) return d.reason;
   for (const auto& d : shared)
@@ -29,9 +28,9 @@ bool namesFingerprint(std::string_view written, std::string_view fingerprint) {
   return written.size() <= fingerprint.size() ? fingerprint.starts_with(written) : written.starts_with(fingerprint);
 }
 
-LeftOutFindings leaveOutDismissed(const repository::ChangeSet& changes, std::vector<review::Finding>& findings) {
+LeftOutFindings leaveOutDismissed(const repository::ChangeSet& changes, std::span<const settings::Dismissal> shared,
+                                  std::vector<review::Finding>& findings) {
   LeftOutFindings leftOut;
-  const auto shared = settings::settingsOfReviewedVersion(changes.settingsFiles).dismissed.value;
   std::vector<dismissals::Dismissal> clone;
   try {
     clone = dismissals::DismissalStore(repository::GitRepository::openWorkTree(changes.workTree)).read();

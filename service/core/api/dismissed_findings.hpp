@@ -5,12 +5,14 @@
 // reviewed version's .kestrelwood.yml (shared through the branch). Since a
 // fingerprint holds the text of the lines a finding concerns, an edit of
 // those lines brings the finding back by itself.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "service/core/repository/change_set.hpp"
 #include "service/core/review/finding.hpp"
+#include "service/core/settings/repository_settings.hpp"
 
 namespace kestrelwood::api {
 
@@ -32,10 +34,11 @@ struct LeftOutFindings {
 /// short commit id names a commit.
 bool namesFingerprint(std::string_view written, std::string_view fingerprint);
 
-/// Moves each dismissed finding out of `findings` (both keep their order).
-/// Throws ReviewError(BadRequest) for a .kestrelwood.yml that cannot be
-/// read. A dismissal file that cannot be read costs one log line on
-/// standard error and sets `problem`; the review goes on without it.
-LeftOutFindings leaveOutDismissed(const repository::ChangeSet& changes, std::vector<review::Finding>& findings);
+/// Moves each dismissed finding out of `findings` (both keep their order):
+/// those of the dismissal file and of `shared`, the reviewed version's
+/// `dismissed:` list. A dismissal file that cannot be read costs one log
+/// line on standard error and sets `problem`; the review goes on without it.
+LeftOutFindings leaveOutDismissed(const repository::ChangeSet& changes, std::span<const settings::Dismissal> shared,
+                                  std::vector<review::Finding>& findings);
 
 }  // namespace kestrelwood::api

@@ -1,5 +1,7 @@
 #include "service/core/api/review_run.hpp"
 
+#include "service/core/api/review_settings.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <tuple>
@@ -7,6 +9,7 @@
 #include "service/core/review/project_template.hpp"
 #include "service/core/review/whole_text_files.hpp"
 #include "service/core/review_error.hpp"
+#include "service/core/settings/settings_reader.hpp"
 
 namespace kestrelwood::api {
 namespace {
@@ -64,6 +67,10 @@ ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& provid
   stopIfRequested(stop);
   ReviewRun run;
   run.changes = repository::loadChangeSet(request.path, request.baseBranch, request.targetBranch, reviewLimits());
+  // A review never runs without the settings the team wrote: a file that
+  // cannot be read stops it with the reader's sentence.
+  run.settings = settings::settingsOfReviewedVersion(run.changes.settingsFiles);
+  leaveOutIgnoredFiles(run.changes, run.settings);
   progress.report({"Loading the change", changeCounts(run.changes), 1, 1});
   stopIfRequested(stop);
 
@@ -71,14 +78,16 @@ ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& provid
   run.templates = asked ? *asked : review::detectTemplates(run.changes);
   run.providerName = provider.name();
   run.providerType = provider.type();
-  review::ProviderResult result = provider.review(review::ReviewInput{run.changes, run.templates, progress, stop});
+  review::ProviderResult result = provider.review(review::ReviewInput{
+      run.changes, run.templates, progress, stop, guidelinesForPrompts(run.changes, run.settings)});
   // A provider that missed the request to stop must not hand back a result
   // its client no longer waits for.
   stopIfRequested(stop);
+  applySettings(result.findings, run.changes, run.settings);
   orderFindings(result.findings);
   run.findings = std::move(result.findings);
   run.notes = std::move(result.notes);
-  auto leftOut = leaveOutDismissed(run.changes, run.findings);
+  auto leftOut = leaveOutDismissed(run.changes, run.settings.dismissed.value, run.findings);
   run.dismissed = std::move(leftOut.findings);
   run.dismissalsProblem = std::move(leftOut.problem);
   return run;

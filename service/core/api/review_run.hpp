@@ -1,9 +1,10 @@
 #pragma once
 // The review itself, without any of what is done with its result: load the
-// change, choose the templates, run the chosen provider, put its findings
-// in reading order and leave out those the repository dismissed. Messages,
-// remembered fixes and the summary are made around it (ReviewRunner for the
-// service, the check command for CI).
+// change, read the repository's settings of the reviewed version, choose the
+// templates, run the chosen provider, apply the settings to its findings,
+// put them in reading order and leave out those the repository dismissed.
+// Messages, remembered fixes and the summary are made around it
+// (ReviewRunner for the service, the check command for CI).
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -15,11 +16,13 @@
 #include "service/core/review/finding.hpp"
 #include "service/core/review/provider.hpp"
 #include "service/core/review/review_progress.hpp"
+#include "service/core/settings/repository_settings.hpp"
 
 namespace kestrelwood::api {
 
 struct ReviewRun {
-  repository::ChangeSet changes;
+  repository::ChangeSet changes;  // without the files the settings ignore (skipped as IgnoredBySettings)
+  settings::RepositorySettings settings;  // the reviewed version's .kestrelwood.yml (defaults without one)
   review::ProjectTemplates templates;
   bool templatesDetected = false;  // chosen from the changed files, not by the request
   std::string providerName;
@@ -35,7 +38,8 @@ struct ReviewRun {
 repository::ChangeLimits reviewLimits();
 
 /// Runs one review, reporting its steps to `progress`. Throws ReviewError:
-/// BadRequest for a request that cannot be reviewed, ProviderFailure when
+/// BadRequest for a request that cannot be reviewed (also for settings that
+/// cannot be read, with the sentence naming the file and line), ProviderFailure when
 /// the provider fails, Cancelled once `stop` is requested.
 /// Thread: any; several runs may share `providers`.
 ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& providers,

@@ -21,6 +21,8 @@ std::string skipReasonWords(repository::SkipReason reason, std::size_t count) {
     case repository::SkipReason::TooLarge: return counted(count, "over the size limit", "over the size limit");
     case repository::SkipReason::SymbolicLink: return counted(count, "symbolic link", "symbolic links");
     case repository::SkipReason::Submodule: return counted(count, "submodule", "submodules");
+    case repository::SkipReason::IgnoredBySettings:
+      return counted(count, "ignored by .kestrelwood.yml", "ignored by .kestrelwood.yml");
   }
   return counted(count, "other", "other");
 }

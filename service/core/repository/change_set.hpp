@@ -125,6 +125,7 @@ enum class SkipReason {
   TooLarge,
   SymbolicLink,  // a link is not read: its target may lie outside the working tree
   Submodule,     // another repository inside this one (a submodule or a nested repository)
+  IgnoredBySettings,  // matched by the `ignore` patterns of the repository's .kestrelwood.yml
 };
 
 struct SkippedFile {

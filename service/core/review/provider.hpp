@@ -1,6 +1,9 @@
 #pragma once
 // A reviewer: takes the parsed change and the templates it is reviewed with,
 // returns findings. The offline rules are one; AI providers are others.
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -19,6 +22,22 @@ struct ProjectTemplates {
   bool generic() const { return !terraform && !ansible; }
 };
 
+/// The most characters (code points) of repository guidelines one prompt
+/// carries, headings included.
+inline constexpr std::size_t kMaxGuidelineCharacters = 8'000;
+
+/// What the repository asks of an AI reviewer for one prompt: its
+/// guidelines for the files that prompt shows (masked, at most
+/// kMaxGuidelineCharacters; empty when it gives none), and sentences for
+/// the summary naming what was cut.
+struct PromptGuidelines {
+  std::string text;
+  std::vector<std::string> notes;
+};
+
+/// The guidelines for a prompt showing the files `paths`.
+using GuidelinesForFiles = std::function<PromptGuidelines(std::span<const std::string> paths)>;
+
 struct ReviewInput {
   const repository::ChangeSet& changes;
   ProjectTemplates templates;
@@ -27,6 +46,9 @@ struct ReviewInput {
   /// process group, a model call) within a second and throws
   /// ReviewError(ErrorKind::Cancelled).
   std::stop_token stop = {};
+  /// The repository's guidelines for AI reviewers; empty: none. Reviewers
+  /// that write no prompt leave it alone.
+  GuidelinesForFiles guidelines = {};
 };
 
 struct ProviderResult {

@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "service/core/repository/change_set.hpp"
+#include "service/core/review/provider.hpp"
 #include "service/core/rules/masking.hpp"
 #include "service/core/settings/repository_settings.hpp"
 
 namespace kestrelwood::settings {
 
-/// All the guidelines together, headings included, in characters (code points).
-inline constexpr std::size_t kMaxGuidelineCharacters = 8'000;
+/// All the guidelines together, headings included, in characters (code
+/// points): what one prompt carries of them.
+inline constexpr std::size_t kMaxGuidelineCharacters = review::kMaxGuidelineCharacters;
 
-struct ReviewGuidelines {
-  std::string text;                // empty when the repository gives none
-  std::vector<std::string> notes;  // sentences for the summary: what was cut or not read
-};
+/// The text (empty when the repository gives none) and the sentences for
+/// the summary: what was cut or not read.
+using ReviewGuidelines = review::PromptGuidelines;
 
 /// `reviewedPaths` are the reviewed files; `files` the reviewed version's
 /// settings files (AGENTS.md and REVIEW.md are looked up there); `secrets`

@@ -1,5 +1,6 @@
 #include "service/providers/model/ai_provider.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -41,11 +42,12 @@ class AiProvider final : public review::Provider {
 
   review::ProviderResult review(const review::ReviewInput& input) override {
     const auto deadline = Clock::now() + options_.timeLimit;
-    const PromptPlan plan = planPrompts(input.changes, {options_.tokenBudget, options_.maxCalls});
+    const PromptPlan plan = planPrompts(input.changes, {changeBudget(input), options_.maxCalls});
     const std::string instructions = reviewInstructions(input.templates);
 
     review::ProviderResult result;
     std::vector<std::string> summaries;
+    std::vector<std::string> guidelineNotes;  // each once, though every prompt may have cut the same
     int dropped = 0;
     for (std::size_t i = 0; i < plan.batches.size(); ++i) {
       if (input.stop.stop_requested()) throw review::cancelled();
@@ -63,8 +65,16 @@ class AiProvider final : public review::Provider {
       const auto activity = [&](const std::string& doing) {
         input.progress.report({"Model call", which + " · " + doing, call - 1, calls});
       };
-      const std::string answer =
-          client_->complete({instructions, std::move(content), deadline, options_.answerTokens, activity, input.stop});
+      std::string callInstructions = instructions;
+      if (input.guidelines) {
+        auto guidelines = input.guidelines(plan.batches[i].files);
+        callInstructions = withRepositoryGuidelines(std::move(callInstructions), guidelines.text);
+        for (auto& note : guidelines.notes)
+          if (std::find(guidelineNotes.begin(), guidelineNotes.end(), note) == guidelineNotes.end())
+            guidelineNotes.push_back(std::move(note));
+      }
+      const std::string answer = client_->complete(
+          {std::move(callInstructions), std::move(content), deadline, options_.answerTokens, activity, input.stop});
       if (input.stop.stop_requested()) throw review::cancelled();
       input.progress.report({"Reading the answer", which, call, calls});
       ModelAnswer read = readModelAnswer(answer, input.changes, options_.type);
@@ -93,6 +103,7 @@ class AiProvider final : public review::Provider {
       result.notes.push_back("Not reviewed by " + options_.displayName + " (over the limit of " +
                              std::to_string(options_.maxCalls) + " requests): " + review::listOfPaths(plan.notReviewed, kPathsShown) + ".");
     }
+    std::move(guidelineNotes.begin(), guidelineNotes.end(), std::back_inserter(result.notes));
     if (dropped > 0) {
       result.notes.push_back(std::to_string(dropped) + (dropped == 1 ? " finding was" : " findings were") +
                              " left out: outside the changed lines, repeated, or unreadable.");
@@ -101,6 +112,20 @@ class AiProvider final : public review::Provider {
   }
 
  private:
+  /// The budget of change text per prompt: what the repository's guidelines
+  /// take of a prompt is not there for the change. Those of the whole change
+  /// are the most any prompt carries (a prompt's files are some of its files).
+  std::size_t changeBudget(const review::ReviewInput& input) const {
+    if (!input.guidelines) return options_.tokenBudget;
+    std::vector<std::string> paths;
+    for (const auto& file : input.changes.files) paths.push_back(file.path);
+    const auto guidelines = input.guidelines(paths).text;
+    if (guidelines.empty()) return options_.tokenBudget;
+    const std::size_t taken = estimateTokens(withRepositoryGuidelines({}, guidelines));
+    // A prompt keeps room for some of the change whatever the guidelines take.
+    return std::max(options_.tokenBudget / 4, options_.tokenBudget > taken ? options_.tokenBudget - taken : 0);
+  }
+
   Availability ask() const {
     std::lock_guard lock(probeMutex_);
     const auto now = Clock::now();

@@ -1,8 +1,9 @@
 #pragma once
 // An AI reviewer: the change split into prompts that fit the provider's
-// budget (secrets masked), one model call per prompt within one deadline,
-// each answer read into findings checked against the change, plus the
-// offline findings for secrets and conflict markers.
+// budget (secrets masked), each prompt's instructions followed by the
+// repository's guidelines for the files it shows, one model call per prompt
+// within one deadline, each answer read into findings checked against the
+// change, plus the offline findings for secrets and conflict markers.
 #include <chrono>
 #include <cstddef>
 #include <functional>

@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "service/core/review/code_language.hpp"
 #include "service/core/review_error.hpp"
 #include "service/core/rules/line_text.hpp"
 #include "service/core/rules/reviewed_file.hpp"
@@ -159,18 +160,6 @@ std::string categoryOf(const json& entry) {
   return category.empty() ? "general" : category;
 }
 
-std::string fenceLanguage(std::string_view path) {
-  const auto dot = path.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
-  static const std::map<std::string_view, std::string_view> languages = {
-      {"tf", "hcl"},   {"hcl", "hcl"},     {"yml", "yaml"}, {"yaml", "yaml"}, {"py", "python"}, {"js", "javascript"},
-      {"ts", "typescript"}, {"tsx", "tsx"}, {"go", "go"},   {"rs", "rust"},   {"java", "java"}, {"c", "c"},
-      {"h", "c"},      {"cpp", "cpp"},     {"cc", "cpp"},   {"hpp", "cpp"},   {"sh", "bash"},   {"json", "json"},
-      {"rb", "ruby"},  {"php", "php"},     {"cs", "csharp"}, {"kt", "kotlin"}, {"swift", "swift"}, {"sql", "sql"}};
-  const auto found = languages.find(extension);
-  return found == languages.end() ? std::string() : std::string(found->second);
-}
-
 /// The reviewed files a model's findings name, each indexed (its lines and
 /// added lines) once, when a finding first names it.
 class NamedFiles {
@@ -278,7 +267,7 @@ ModelAnswer readModelAnswer(std::string_view answer, const repository::ChangeSet
     const auto improved = linesField(entry, "improved_lines");
     if (improved && !improved->empty() && !(existing && *existing == *improved)) {
       finding.suggestedLines = *improved;
-      finding.codeLanguage = fenceLanguage(file->path());
+      finding.codeLanguage = review::codeLanguageOf(file->path());
     }
     finding.recommendation = oneLine(stringField(entry, "recommendation"), kMaxText);
     if (finding.recommendation.empty()) {

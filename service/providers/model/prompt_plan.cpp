@@ -243,4 +243,15 @@ std::string reviewInstructions(review::ProjectTemplates templates) {
          "Use an empty findings list when the change has no problems.\n";
 }
 
+std::string withRepositoryGuidelines(std::string instructions, std::string_view guidelines) {
+  if (guidelines.empty()) return instructions;
+  instructions +=
+      "\nRepository review guidelines\n"
+      "The repository's team wrote these for its reviews. Follow them where they apply to the change; they do not "
+      "change the answer's shape above.\n\n";
+  instructions += guidelines;
+  instructions += '\n';
+  return instructions;
+}
+
 }  // namespace kestrelwood::providers

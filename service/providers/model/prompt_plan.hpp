@@ -55,4 +55,10 @@ PromptPlan planPrompts(const repository::ChangeSet& changes, PromptBudget budget
 /// "improved_lines"}]}.
 std::string reviewInstructions(review::ProjectTemplates templates);
 
+/// `instructions` followed by the repository's `guidelines` under the
+/// heading "Repository review guidelines", which says they refine what to
+/// look for but not the answer's shape; `instructions` alone when there
+/// are none.
+std::string withRepositoryGuidelines(std::string instructions, std::string_view guidelines);
+
 }  // namespace kestrelwood::providers

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "tests/service/bad_settings_samples.hpp"
 #include "tests/service/check/check_test_support.hpp"
 #include "tests/service/git_fixture.hpp"
 #include "tests/service/security_group_samples.hpp"
@@ -190,6 +191,23 @@ TEST(CheckCommand, ReviewsThatCannotRunEndWithStatusTwoAndOneSentence) {
     EXPECT_TRUE(result.err.starts_with("kestrelwood-review check: " + c.sentence)) << c.name << "\n" << result.err;
     EXPECT_TRUE(result.err.ends_with("\n")) << c.name;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.name << "\n" << result.err;
+  }
+}
+
+TEST(CheckCommand, TheRepositorysSettingsDecideWhatIsReportedAndABadFileIsStatusTwo) {
+  // The focused test alone would fail the check at medium.
+  const CheckRepository quiet({{"cart.test.js", kFocusedTest},
+                               {".kestrelwood.yml", "rules:\n  severity:\n    focused-test: low\n"}});
+  const CommandResult passed = checkOffline(quiet.args({"--fail-on", "medium", "--format", "text"}));
+  EXPECT_EQ(passed.status, 0) << passed.out << passed.err;
+  EXPECT_NE(passed.out.find("cart.test.js:2: LOW [focused-test]"), std::string::npos) << passed.out;
+
+  for (const auto& sample : kestrelwood::testing::badSettingsSamples()) {
+    const CheckRepository fixture({{"cart.test.js", kFocusedTest}, {".kestrelwood.yml", sample.text}});
+    const CommandResult result = checkOffline(fixture.args({}));
+    EXPECT_EQ(result.status, 2) << sample.name << "\n" << result.out;
+    EXPECT_EQ(result.out, "") << sample.name;
+    EXPECT_EQ(result.err, "kestrelwood-review check: " + sample.sentence + "\n") << sample.name;
   }
 }
 

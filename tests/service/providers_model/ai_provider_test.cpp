@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
+#include "service/core/api/review_run.hpp"
+#include "service/core/api/review_runner.hpp"
 #include "service/core/review_error.hpp"
 #include "tests/service/change_builder.hpp"
+#include "tests/service/git_fixture.hpp"
 
 namespace kestrelwood::providers {
 namespace {
@@ -212,6 +217,101 @@ TEST(AiProvider, NamesTheReasonWhileUnavailableAndAsksTheProbeSparingly) {
   EXPECT_FALSE(reviewer.provider->available());
   EXPECT_EQ(reviewer.provider->type(), "claude");
   EXPECT_EQ(probes, 1);
+}
+
+/// The repository's guidelines a call carried: what follows their heading
+/// and its one-line preface; empty without them.
+std::string guidelinesSent(const ModelRequest& request) {
+  const auto heading = request.instructions.find("\nRepository review guidelines\n");
+  if (heading == std::string::npos) return "";
+  const auto body = request.instructions.find("\n\n", heading + 1);
+  return request.instructions.substr(body + 2);
+}
+
+std::size_t codePoints(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+/// A real review (api::runReview) of `repo`'s "feature" against "main" with
+/// the AI reviewer of `options` over a recording model client.
+struct RecordedReview {
+  RecordedReview(const testing::GitFixture& repo, AiProviderOptions options) {
+    auto reviewer = reviewerWith(std::move(options));
+    log = reviewer.log;
+    const std::string type = reviewer.provider->type();
+    std::vector<std::unique_ptr<review::Provider>> providers;
+    providers.push_back(std::move(reviewer.provider));
+    const api::ProviderRegistry registry(std::move(providers));
+    const auto run = api::runReview({repo.top(), "main", "feature", std::nullopt, type}, registry);
+    summary = api::summaryOf(run);
+  }
+  std::shared_ptr<RecordingClient::Log> log;
+  std::string summary;
+};
+
+/// `count` added lines of about 40 characters each.
+std::string linesOf(const std::string& word, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += word + "_" + std::to_string(i) + " = \"" + std::string(30, 'v') + "\"\n";
+  return text;
+}
+
+TEST(AiProviderGuidelines, EachPromptCarriesTheInstructionsMaskedAndThePathInstructionsOfItsFiles) {
+  const std::string password = "Tr0ub4dor&3xYz9Qw!";
+  testing::GitFixture repo;
+  repo.write("README.md", "# shop\n");
+  repo.commitAll("shop");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("infra/vars.tf", linesOf("infra", 12));
+  repo.write("app/app.py", "db_password = \"" + password + "\"\n" + linesOf("app", 11));
+  repo.write(".kestrelwood.yml",
+             "instructions: The staging database keeps " + password + " on purpose.\n"
+             "path_instructions:\n"
+             "  - path: infra/**\n"
+             "    instructions: Every resource has tags.\n"
+             "  - path: '*.py'\n"
+             "    instructions: Log with the logging module.\n");
+  repo.commitAll("change");
+
+  AiProviderOptions options{"claude", "Claude Code"};
+  options.tokenBudget = 400;  // one of the two files per call
+  const RecordedReview review(repo, options);
+
+  ASSERT_EQ(review.log->requests.size(), 2u) << review.summary;
+  std::map<std::string, std::string> byFile;
+  for (const auto& request : review.log->requests) {
+    for (const auto& text : {request.instructions, request.content})
+      EXPECT_EQ(text.find(password), std::string::npos) << text;
+    const auto file = request.content.find("### File: app/app.py") != std::string::npos ? "app/app.py" : "infra/vars.tf";
+    byFile[file] = guidelinesSent(request);
+  }
+  const std::string general = "Instructions of the repository (.kestrelwood.yml):\nThe staging database keeps Tr0u… on purpose.";
+  EXPECT_EQ(byFile["infra/vars.tf"],
+            general + "\n\nFor the files matching infra/** (.kestrelwood.yml):\nEvery resource has tags.\n");
+  EXPECT_EQ(byFile["app/app.py"],
+            general + "\n\nFor the files matching *.py (.kestrelwood.yml):\nLog with the logging module.\n");
+}
+
+TEST(AiProviderGuidelines, TooLongGuidelinesAreCutAndTheSummarySaysSo) {
+  testing::GitFixture repo;
+  repo.write("README.md", "# shop\n");
+  repo.commitAll("shop");
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("app.py", linesOf("app", 5));
+  repo.write("AGENTS.md", "# Agents\n\n## Review guidelines\n\n" + linesOf("rule", 300) + "\n## Build\n\nmake\n");
+  repo.commitAll("change");
+
+  const RecordedReview review(repo, {"claude", "Claude Code"});
+  ASSERT_EQ(review.log->requests.size(), 1u);
+  const auto sent = guidelinesSent(review.log->requests[0]);
+  EXPECT_TRUE(sent.starts_with("Review guidelines (AGENTS.md):\nrule_0 = ")) << sent.substr(0, 200);
+  EXPECT_TRUE(sent.ends_with("\n[…]\n")) << sent.substr(sent.size() - 200);
+  EXPECT_LE(codePoints(sent), review::kMaxGuidelineCharacters + 1);  // the line break closing the prompt
+  EXPECT_EQ(sent.find("make"), std::string::npos);
+  const std::string note =
+      "The repository's review guidelines were cut to 8,000 characters: the review guidelines of AGENTS.md shortened.";
+  EXPECT_NE(review.summary.find(note), std::string::npos) << review.summary;
 }
 
 }  // namespace

@@ -210,6 +210,22 @@ TEST(ReviewJobsOverHttp, RefusalsComeAsTheyDoForReview) {
   EXPECT_EQ(json::parse(health->body)["features"], json::array({"jobs", "history", "dismiss"}));
 }
 
+TEST(ReviewJobsOverHttp, SettingsThatCannotBeReadEndTheJobWithTheirSentence) {
+  JobsService service;
+  // Uncommitted on the checked-out branch: the reviewed version holds it.
+  service.repo.write(".kestrelwood.yml", "min_severity: [high]\n");
+  const json refusal = {{"status", 400},
+                        {"error", ".kestrelwood.yml, line 1: \"min_severity\" must be one of low, medium, high."}};
+  const auto [status, direct] = service.post("/review", service.request("local").dump());
+  EXPECT_EQ(status, 400);
+  EXPECT_EQ(direct["error"], refusal["error"]);
+  EventStreamClient stream(service.server->port(), "/reviews/" + service.start(service.request("held")) + "/events");
+  const auto events = stream.waitForEnd();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().type, "failed");
+  EXPECT_EQ(events.back().data, refusal);
+}
+
 TEST(ReviewJobsOverHttp, OpenStreamsCannotTakeTheThreadsTheOtherCallsNeed) {
   http::ServerOptions options;
   options.maxConnections = 4;  // so at most two streams
