@@ -1,9 +1,8 @@
 #include "service/check/config_command.hpp"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "service/check/command_line_repository.hpp"
 #include "service/core/repository/review_range.hpp"
 #include "service/core/repository/settings_files.hpp"
 #include "service/core/review_error.hpp"
@@ -139,11 +138,7 @@ int runConfigCommand(const std::vector<std::string>& args, std::FILE* out, std::
   if (repoFolder.empty()) return fail("--repo is required: the folder of the repository");
 
   try {
-    // On a command line a folder is relative to where the command runs.
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::absolute(repoFolder, ignored);
-    const auto repo =
-        repository::GitRepository::openWorkTree(folder.empty() ? repoFolder : folder.lexically_normal().string());
+    const auto repo = openCommandLineRepository(repoFolder);
     const auto reviewed = repository::resolveReviewedTarget(repo, target);
     const auto files = repository::readSettingsFiles(repo, reviewed.checkedOut ? nullptr : &reviewed.commit);
     const auto settings = settings::settingsOfReviewedVersion(files);

@@ -1,9 +1,8 @@
 #include "service/check/dismissed_command.hpp"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
+#include "service/check/command_line_repository.hpp"
 #include "service/core/dismissals/dismissal_store.hpp"
 #include "service/core/repository/git_repository.hpp"
 #include "service/core/repository/settings_files.hpp"
@@ -69,11 +68,7 @@ int runDismissedCommand(const std::vector<std::string>& args, std::FILE* out, st
   if (repoFolder.empty()) return fail("--repo is required: the folder of the repository");
 
   try {
-    // On a command line a folder is relative to where the command runs.
-    std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::absolute(repoFolder, ignored);
-    const auto repo =
-        repository::GitRepository::openWorkTree(folder.empty() ? repoFolder : folder.lexically_normal().string());
+    const auto repo = openCommandLineRepository(repoFolder);
     const auto settings = settings::settingsOfReviewedVersion(repository::readSettingsFiles(repo, nullptr));
     const std::string text = cloneListing(dismissals::DismissalStore(repo)) + sharedListing(settings);
     std::fputs(text.c_str(), out);
