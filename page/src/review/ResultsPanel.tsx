@@ -79,8 +79,9 @@ function cardList({ suggestions, onApply, watcher, marksNew, dismissalOf }: Card
 /** The cards' Dismiss: on every card whose suggestion has a fingerprint. */
 function dismissableOf(dismissal: ResultsDismissal | undefined) {
   return (suggestion: unknown): CardDismissal | undefined => {
-    const fingerprint = dismissal === undefined ? null : readFingerprint(suggestion);
-    return fingerprint === null ? undefined : { kind: 'dismissable', fingerprint, onDismiss: dismissal!.onDismiss };
+    if (dismissal === undefined) return undefined;
+    const fingerprint = readFingerprint(suggestion);
+    return fingerprint === null ? undefined : { kind: 'dismissable', fingerprint, onDismiss: dismissal.onDismiss };
   };
 }
 
