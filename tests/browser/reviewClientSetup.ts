@@ -28,8 +28,8 @@ export interface ReviewClientContext {
   startService(origins?: string[]): Promise<void>;
 }
 
-/** `jobs`: the fake is a service with review jobs and history. */
-export function setupReviewClient(options: { jobs?: boolean } = {}): ReviewClientContext {
+/** `jobs`: the fake is a service with review jobs and history; `dismiss`: one that dismisses findings. */
+export function setupReviewClient(options: { jobs?: boolean; dismiss?: boolean } = {}): ReviewClientContext {
   let harness: Harness | undefined;
   let service: FakeReviewService | undefined;
   const sessions: PageSession[] = [];
@@ -40,6 +40,7 @@ export function setupReviewClient(options: { jobs?: boolean } = {}): ReviewClien
       origins: [harness.pageOrigin],
       waitForPortMs: PORT_WAIT_MS,
       jobs: options.jobs ?? false,
+      dismiss: options.dismiss ?? false,
     });
   }, PORT_WAIT_MS + 60_000);
   beforeEach(() => service?.reset());

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
+import { startFakeReviewService } from '../fixtures/fake-review-service.mjs';
 
 const SCRIPT = fileURLToPath(new URL('../fixtures/fake-review-service.mjs', import.meta.url));
 const ORIGIN = 'kestrelwood://localhost';
@@ -78,5 +79,36 @@ describe('fake review service command line', () => {
 
     await fetch(`${control}/reset`, { method: 'POST', body: '{}' });
     expect(await (await fetch(`${control}/requests`)).json()).toEqual([]);
+  });
+});
+
+describe('fake review service that dismisses findings', () => {
+  it('lists the feature, remembers dismissals per repository and lets a test script over them', async () => {
+    const fake = await startFakeReviewService({ origins: [ORIGIN], port: 0, jobs: true, dismiss: true });
+    try {
+      const post = async (path: string, body: unknown) => {
+        const response = await fetch(`${fake.url}${path}`, { method: 'POST', body: JSON.stringify(body) });
+        return [response.status, await response.json()];
+      };
+      expect(await (await fetch(`${fake.url}/health`)).json()).toEqual({ status: 'ok', features: ['jobs', 'history', 'dismiss'] });
+      const fingerprint = '0123456789abcdef';
+      expect(await post('/dismiss', { repo_path: '/a', fingerprint, reason: '' })).toEqual([200, { dismissed: true }]);
+      expect(await post('/undismiss', { repo_path: '/b', fingerprint })).toEqual([200, { undismissed: false }]);
+      expect(await post('/undismiss', { repo_path: '/a', fingerprint })).toEqual([200, { undismissed: true }]);
+      expect(await post('/undismiss', { repo_path: '/a', fingerprint })).toEqual([200, { undismissed: false }]);
+      expect((await post('/dismiss', { repo_path: '/a', fingerprint: 'ABC' }))[0]).toBe(400);
+      fake.respondOnce('/dismiss', { status: 500, body: { error: 'disk full' } });
+      expect(await post('/dismiss', { repo_path: '/a', fingerprint })).toEqual([500, { error: 'disk full' }]);
+      expect(fake.requests('/dismiss').map((request) => request.body)).toHaveLength(3);
+    } finally {
+      await fake.close();
+    }
+    const plain = await startFakeReviewService({ origins: [ORIGIN], port: 0 });
+    try {
+      expect(await (await fetch(`${plain.url}/health`)).json()).toEqual({ status: 'ok' });
+      expect((await fetch(`${plain.url}/dismiss`, { method: 'POST', body: '{}' })).status).toBe(404);
+    } finally {
+      await plain.close();
+    }
   });
 });

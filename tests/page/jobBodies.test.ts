@@ -10,15 +10,17 @@ import { progressStageText } from '../../page/src/screen/ReviewProgressView';
 import { reviewBranchesText } from '../../page/src/screen/RecentReviews';
 
 describe('service features', () => {
-  it.each<[unknown, { jobs: boolean; history: boolean }]>([
-    [{ status: 'ok', features: ['jobs', 'history'] }, { jobs: true, history: true }],
-    [{ features: ['history', 'dismiss'] }, { jobs: false, history: true }],
-    [{ status: 'ok' }, { jobs: false, history: false }],
-    [{ features: 'jobs' }, { jobs: false, history: false }],
-    [{ features: [{ name: 'jobs' }, 1, null] }, { jobs: false, history: false }],
-    [['jobs'], { jobs: false, history: false }],
-    ['jobs history', { jobs: false, history: false }],
-    [null, { jobs: false, history: false }],
+  it.each<[unknown, { jobs: boolean; history: boolean; dismiss: boolean }]>([
+    [{ status: 'ok', features: ['jobs', 'history'] }, { jobs: true, history: true, dismiss: false }],
+    [{ features: ['history', 'dismiss'] }, { jobs: false, history: true, dismiss: true }],
+    [{ features: ['dismiss'] }, { jobs: false, history: false, dismiss: true }],
+    [{ features: ['Dismiss', 'dismissed', ' dismiss'] }, { jobs: false, history: false, dismiss: false }],
+    [{ status: 'ok' }, { jobs: false, history: false, dismiss: false }],
+    [{ features: 'jobs' }, { jobs: false, history: false, dismiss: false }],
+    [{ features: [{ name: 'jobs' }, 1, null] }, { jobs: false, history: false, dismiss: false }],
+    [['jobs'], { jobs: false, history: false, dismiss: false }],
+    ['jobs history', { jobs: false, history: false, dismiss: false }],
+    [null, { jobs: false, history: false, dismiss: false }],
   ])('%j offers %j', (body, features) => {
     expect(readServiceFeatures(body)).toEqual(features);
   });

@@ -4,6 +4,7 @@
 // extracted from a very long message is drawn in slices, as the column is
 // scrolled into view.
 import type { VNode } from 'preact';
+import type { CardControls } from './DismissControls';
 import { DrawAllowance, textPieces } from './drawAllowance';
 import { drawnKeyPoint, KeyPointView } from './KeyPointView';
 import type { NearWatcher } from './nearViewport';
@@ -20,6 +21,8 @@ interface SourceColumnProps {
   parsed: ParsedReviewMessage;
   onApply: () => void;
   watcher: NearWatcher;
+  /** With a service that dismisses findings: the card's Dismiss or Restore controls. */
+  controls?: CardControls | undefined;
 }
 
 /** Code blocks, referenced files and key points, in this order, as far as the allowance goes. */
@@ -50,12 +53,17 @@ function extractedParts({ codeBlocks, fileReferences, keyPoints }: ParsedReviewM
   return { blocks, drawReferences, references, drawPoints, points };
 }
 
-export function SourceColumn({ fields, parsed, onApply, watcher }: SourceColumnProps) {
+export function SourceColumn({ fields, parsed, onApply, watcher, controls }: SourceColumnProps) {
   const [slices, drawMore] = useSliceCount(fields.message);
   const allowance = new DrawAllowance(slices);
   const { codeBlocks, fileReferences, keyPoints } = parsed;
   const extractedNothing = codeBlocks.length === 0 && fileReferences.length === 0 && keyPoints.length === 0;
   const drawn = extractedParts(parsed, allowance);
+  const applyButton = fields.file !== null && fields.line !== null && (controls?.applies ?? true) && (
+    <button type="button" class="apply-btn" title="Apply this suggestion to the file" onClick={onApply}>
+      🔧 Apply
+    </button>
+  );
   return (
     <div class="source-column">
       <div class="source-header">
@@ -69,12 +77,16 @@ export function SourceColumn({ fields, parsed, onApply, watcher }: SourceColumnP
             <div class="file-location">{fields.line !== null ? `${fields.file}:${fields.line}` : fields.file}</div>
           )}
         </div>
-        {fields.file !== null && fields.line !== null && (
-          <button type="button" class="apply-btn" title="Apply this suggestion to the file" onClick={onApply}>
-            🔧 Apply
-          </button>
+        {controls === undefined ? (
+          applyButton
+        ) : (
+          <div class="card-actions">
+            {applyButton}
+            {controls.actions}
+          </div>
         )}
       </div>
+      {controls?.below}
       <div class="source-code">
         {drawn.blocks}
         {drawn.drawReferences && (

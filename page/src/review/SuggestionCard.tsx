@@ -2,6 +2,7 @@
 // drawn from the analysis of the suggestion's message.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Suggestion } from '../service/reviewTypes';
+import { useDismissControls, type CardDismissal } from './DismissControls';
 import type { NearWatcher } from './nearViewport';
 import { parseReviewMessage } from './parseReviewMessage';
 import { readSuggestion } from './readSuggestion';
@@ -16,23 +17,36 @@ interface SuggestionCardProps {
   watcher: NearWatcher;
   /** Whether the card shows a "new" badge when the suggestion is marked new. */
   marksNew: boolean;
+  /** With a service that dismisses findings and a suggestion that has a fingerprint. */
+  dismissal?: CardDismissal | undefined;
 }
 
-function CardColumns({ suggestion, onApply, watcher, marksNew }: SuggestionCardProps) {
+function CardColumns({ suggestion, onApply, watcher, marksNew, dismissal }: SuggestionCardProps) {
+  const controls = useDismissControls(dismissal);
   const read = readSuggestion(suggestion);
   const fields = marksNew ? read : { ...read, isNew: false };
   const parsed = parseReviewMessage(fields.message);
   return (
     <div class="review-columns">
-      <SourceColumn fields={fields} parsed={parsed} onApply={() => onApply(suggestion as Suggestion)} watcher={watcher} />
+      <SourceColumn
+        fields={fields}
+        parsed={parsed}
+        onApply={() => onApply(suggestion as Suggestion)}
+        watcher={watcher}
+        controls={controls}
+      />
       <ReviewColumn message={fields.message} textSections={parsed.textSections} watcher={watcher} />
     </div>
   );
 }
 
+/** A dismissed finding's card is greyed. */
+const itemClass = (props: SuggestionCardProps) =>
+  props.dismissal?.kind === 'dismissed' ? 'review-item dismissed-item' : 'review-item';
+
 export function SuggestionCard(props: SuggestionCardProps) {
   return (
-    <div class="review-item">
+    <div class={itemClass(props)}>
       <CardColumns {...props} />
     </div>
   );
@@ -61,7 +75,7 @@ export function DeferredSuggestionCard(props: SuggestionCardProps) {
   );
 
   return (
-    <div class="review-item" ref={item}>
+    <div class={itemClass(props)} ref={item}>
       {near ? (
         <CardColumns {...props} />
       ) : (

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { openPicker } from '../bridge/openPicker';
-import { ResultsPanel } from '../review/ResultsPanel';
+import { ResultsPanel, type ResultsDismissal } from '../review/ResultsPanel';
+import { dismissService } from '../service/dismissService';
 import { reviewJobsService } from '../service/reviewJobsService';
 import { reviewService } from '../service/reviewService';
 import { providerIcon } from './providerIcon';
@@ -20,6 +21,7 @@ const shellDependencies: ScreenDependencies = {
   alert: (text) => window.alert(text),
   logError: (label, failure) => console.error(label, failure),
   jobs: reviewJobsService,
+  dismissals: dismissService,
 };
 
 interface Choice extends SelectOption {
@@ -146,6 +148,18 @@ function ReviewGroup(props: { state: ReviewScreenState; store: ScreenStore; oper
   );
 }
 
+/** The results panel's dismissed findings and controls; none unless the service dismisses findings. */
+function resultsDismissal(state: ReviewScreenState, operations: ReviewScreenOperations): ResultsDismissal | undefined {
+  if (state.serviceFeatures?.dismiss !== true) return undefined;
+  return {
+    dismissed: state.dismissedFindings ?? [],
+    shown: state.showDismissed === true,
+    onToggle: () => operations.toggleDismissed(),
+    onDismiss: (fingerprint, reason) => operations.dismissFinding(fingerprint, reason),
+    onRestore: (fingerprint) => operations.restoreFinding(fingerprint),
+  };
+}
+
 /** The page's one screen, drawn from the whole state after every change. */
 export function ReviewScreen() {
   const [store] = useState(() => createScreenStore(initialReviewScreenState()));
@@ -172,11 +186,17 @@ export function ReviewScreen() {
           {state.branches.length > 0 && <ReviewGroup state={state} store={store} operations={operations} />}
         </div>
         {state.errorText !== '' && <div class="error-message">{state.errorText}</div>}
+        {state.errorText === '' && state.noticeText && (
+          <div class="notice-message" role="status">
+            {state.noticeText}
+          </div>
+        )}
         {state.reviewResult !== null && (
           <ResultsPanel
             result={state.reviewResult}
             onApply={(suggestion) => void operations.applySuggestion(suggestion)}
             marksNew={state.serviceFeatures?.history === true}
+            dismissal={resultsDismissal(state, operations)}
           />
         )}
         {state.recentReviews && state.recentReviews.length > 0 && (

@@ -1,3 +1,4 @@
+import type { DismissedFinding } from '../service/readDismissals';
 import type { JobProgress } from '../service/readJobBodies';
 import type { RecentReview } from '../service/readRecentReviews';
 import type { ServiceFeatures } from '../service/readServiceFeatures';
@@ -29,6 +30,12 @@ export interface ReviewScreenState {
   reviewProgress?: ReviewProgressState | null;
   /** The stored reviews of the chosen repository, newest first. */
   recentReviews?: RecentReview[];
+  /** The findings the shown result leaves out as dismissed: the result's own and those dismissed since. */
+  dismissedFindings?: DismissedFinding[];
+  /** Whether the dismissed findings are drawn, greyed, under the results. */
+  showDismissed?: boolean;
+  /** A notice in the error line's place; empty hides it. Never shown together with the error line. */
+  noticeText?: string;
 }
 
 export function initialReviewScreenState(): ReviewScreenState {

@@ -12,7 +12,8 @@ import { ReviewStreamBroke } from './reviewFailureText';
 import { UnexpectedBody } from './unexpectedBody';
 
 export type ReviewJobOutcome =
-  | { kind: 'result'; result: ReviewResult }
+  /** `body` is the result event's data as it came, for the fields a feature adds to it. */
+  | { kind: 'result'; result: ReviewResult; body: unknown }
   | { kind: 'failed'; failure: unknown }
   | { kind: 'cancelled' };
 
@@ -77,7 +78,7 @@ export function startReviewJob(
         const data = eventData(event.data);
         const result = readReviewResult(data);
         if (result === null) throw new UnexpectedBody('review result', data);
-        end({ kind: 'result', result }, false);
+        end({ kind: 'result', result, body: data }, false);
         return;
       } else if (event.event === 'failed') {
         throw failedEvent(event.data);

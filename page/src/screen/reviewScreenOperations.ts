@@ -2,6 +2,8 @@
 // effect to the current state when its answer arrives; nothing is cancelled
 // or queued, so of two overlapping requests the later answer decides.
 // A review run as a job of the service is the one thing the user can stop.
+import type { DismissService } from '../service/dismissService';
+import { readDismissAnswer, readDismissedFindings, readFingerprint, readUndismissAnswer } from '../service/readDismissals';
 import { readRecentReviews } from '../service/readRecentReviews';
 import { readServiceFeatures, type ServiceFeatures } from '../service/readServiceFeatures';
 import type { ReviewJobsService } from '../service/reviewJobsService';
@@ -15,10 +17,13 @@ import {
   readReviewResult,
 } from '../service/readServiceBodies';
 import { applyFailureAlert, applyResultAlert, buildApplyRequest, MISSING_LOCATION_ALERT } from './applySuggestionAlerts';
+import { moveToDismissed, moveToResults } from './dismissedFindings';
+import { DISMISS_FAILED, dismissedNotice, findingLabel, RESTORE_FAILED, RESTORED_NOTICE } from './dismissNotices';
 import { jobFailureText, REVIEW_CANCELLED, reviewFailureText } from './reviewFailureText';
 import { startReviewJob, type ReviewJobRun } from './reviewJobRun';
 import { buildReviewRequest } from './reviewRequest';
 import type { ReviewRequest } from '../service/reviewTypes';
+import type { ReviewScreenState } from './ReviewScreenState';
 import type { ScreenStore } from './screenStore';
 import { UnexpectedBody } from './unexpectedBody';
 
@@ -33,6 +38,8 @@ export interface ScreenDependencies {
   jobs?: ReviewJobsService;
   /** The page's clock in milliseconds, for the elapsed time of a running review. */
   now?: () => number;
+  /** Dismissing and restoring findings, used only while the service lists "dismiss". */
+  dismissals?: DismissService;
 }
 
 /** The elapsed time of a running review moves on once a second. */
@@ -53,15 +60,42 @@ export interface ReviewScreenOperations {
   loadRecentReviews(path: string): Promise<void>;
   /** Shows a stored review in the results panel as if it had just run. */
   openStoredReview(id: string): Promise<void>;
+  /**
+   * Asks the service to leave the finding out of later reviews; its cards
+   * move to the dismissed findings. Answers whether the service took it.
+   */
+  dismissFinding(fingerprint: string, reason: string): Promise<boolean>;
+  /** Asks the service to review the finding again; its cards move back into the results. */
+  restoreFinding(fingerprint: string): Promise<void>;
+  /** Shows or hides the dismissed findings under the results. */
+  toggleDismissed(): void;
 }
+
+/**
+ * The error line with `errorText`. It and the notice share one place and one
+ * message, so any change of the error line also ends the notice.
+ */
+function withErrorText(state: ReviewScreenState, errorText: string): ReviewScreenState {
+  return state.noticeText ? { ...state, errorText, noticeText: '' } : { ...state, errorText };
+}
+
+const withNotice = (state: ReviewScreenState, noticeText: string): ReviewScreenState => ({ ...state, errorText: '', noticeText });
 
 export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDependencies): ReviewScreenOperations {
   const { service } = deps;
   const now = deps.now ?? (() => Date.now());
-  const setError = (errorText: string) => store.update((state) => ({ ...state, errorText }));
+  const setError = (errorText: string) => store.update((state) => withErrorText(state, errorText));
   /** The job endpoints when the service offers `feature` and the page can reach them. */
   const offering = (feature: keyof ServiceFeatures): ReviewJobsService | null =>
     deps.jobs !== undefined && store.get().serviceFeatures?.[feature] === true ? deps.jobs : null;
+  const dismissing = (): DismissService | null =>
+    deps.dismissals !== undefined && store.get().serviceFeatures?.dismiss === true ? deps.dismissals : null;
+  /**
+   * The dismissed findings a new result brings (none while it is pending),
+   * folded; nothing at all against a service that does not dismiss.
+   */
+  const dismissalsOf = (body: unknown): Partial<ReviewScreenState> =>
+    dismissing() === null ? {} : { dismissedFindings: readDismissedFindings(body), showDismissed: false };
   let runningJob: ReviewJobRun | null = null;
 
   const checkHealth = async () => {
@@ -73,7 +107,9 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
       return;
     }
     const serviceFeatures = readServiceFeatures(body);
-    if (serviceFeatures.jobs || serviceFeatures.history) store.update((state) => ({ ...state, serviceFeatures }));
+    if (serviceFeatures.jobs || serviceFeatures.history || serviceFeatures.dismiss) {
+      store.update((state) => ({ ...state, serviceFeatures }));
+    }
   };
 
   const loadRecentReviews = async (path: string) => {
@@ -97,7 +133,7 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
       const reviewResult = readReviewResult(body);
       if (reviewResult === null) throw new UnexpectedBody('stored review', body);
       // A review started meanwhile owns the results panel.
-      store.update((state) => (state.running ? state : { ...state, reviewResult }));
+      store.update((state) => (state.running ? state : { ...state, reviewResult, ...dismissalsOf(body) }));
     } catch {
       setError(STORED_REVIEW_FAILED);
     }
@@ -137,7 +173,7 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
 
   const validateRepository = async (path: string) => {
     // The list of stored reviews belongs to the repository chosen before.
-    store.update((state) => ({ ...state, errorText: '', ...(state.recentReviews ? { recentReviews: [] } : {}) }));
+    store.update((state) => ({ ...withErrorText(state, ''), ...(state.recentReviews ? { recentReviews: [] } : {}) }));
     let repoInfo;
     try {
       const body = await service.validateRepo(path);
@@ -175,10 +211,10 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
   const runReviewAsJob = async (jobs: ReviewJobsService, request: ReviewRequest) => {
     const startedAt = now();
     store.update((state) => ({
-      ...state,
+      ...withErrorText(state, ''),
       running: true,
-      errorText: '',
       reviewResult: null,
+      ...dismissalsOf(null),
       reviewProgress: { stage: '', detail: '', done: 0, total: 0, elapsedMs: 0 },
     }));
     const tick = setInterval(() => {
@@ -196,7 +232,7 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     runningJob = null;
     clearInterval(tick);
     if (outcome.kind === 'result') {
-      store.update((state) => ({ ...state, reviewResult: outcome.result }));
+      store.update((state) => ({ ...state, reviewResult: outcome.result, ...dismissalsOf(outcome.body) }));
     } else if (outcome.kind === 'cancelled') {
       setError(REVIEW_CANCELLED);
     } else {
@@ -216,12 +252,12 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     if (jobs !== null) {
       succeeded = await runReviewAsJob(jobs, request);
     } else {
-      store.update((state) => ({ ...state, running: true, errorText: '', reviewResult: null }));
+      store.update((state) => ({ ...withErrorText(state, ''), running: true, reviewResult: null, ...dismissalsOf(null) }));
       try {
         const body = await service.review(request);
         const reviewResult = readReviewResult(body);
         if (reviewResult === null) throw new UnexpectedBody('review result', body);
-        store.update((state) => ({ ...state, reviewResult }));
+        store.update((state) => ({ ...state, reviewResult, ...dismissalsOf(body) }));
         succeeded = true;
       } catch (failure) {
         deps.logError('Review error:', failure);
@@ -250,6 +286,39 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     }
   };
 
+  const dismissFinding = async (fingerprint: string, reason: string) => {
+    const dismissals = dismissing();
+    const { repoPath, reviewResult } = store.get();
+    if (dismissals === null || repoPath === '') return false;
+    const label = findingLabel(reviewResult?.suggestions.find((suggestion) => readFingerprint(suggestion) === fingerprint));
+    const given = reason.trim();
+    try {
+      const body = await dismissals.dismiss({ repo_path: repoPath, fingerprint, reason: given });
+      if (!readDismissAnswer(body)) throw new UnexpectedBody('dismissal', body);
+    } catch {
+      setError(DISMISS_FAILED);
+      return false;
+    }
+    store.update((state) => withNotice(moveToDismissed(state, fingerprint, given), dismissedNotice(label)));
+    return true;
+  };
+
+  const restoreFinding = async (fingerprint: string) => {
+    const dismissals = dismissing();
+    const { repoPath } = store.get();
+    if (dismissals === null || repoPath === '') return;
+    try {
+      const body = await dismissals.undismiss({ repo_path: repoPath, fingerprint });
+      if (!readUndismissAnswer(body)) throw new UnexpectedBody('restore', body);
+    } catch {
+      setError(RESTORE_FAILED);
+      return;
+    }
+    store.update((state) => withNotice(moveToResults(state, fingerprint), RESTORED_NOTICE));
+  };
+
+  const toggleDismissed = () => store.update((state) => ({ ...state, showDismissed: state.showDismissed !== true }));
+
   return {
     checkHealth,
     checkProviders,
@@ -261,5 +330,8 @@ export function createReviewScreenOperations(store: ScreenStore, deps: ScreenDep
     cancelReview,
     loadRecentReviews,
     openStoredReview,
+    dismissFinding,
+    restoreFinding,
+    toggleDismissed,
   };
 }

@@ -8,13 +8,15 @@ export interface ServiceFeatures {
   jobs: boolean;
   /** Stored reviews: the list per repository, one review by id, `is_new` on suggestions. */
   history: boolean;
+  /** Dismissed findings: POST /dismiss and /undismiss, `fingerprint` on suggestions, `dismissed` on results. */
+  dismiss: boolean;
 }
 
-export const NO_FEATURES: ServiceFeatures = { jobs: false, history: false };
+export const NO_FEATURES: ServiceFeatures = { jobs: false, history: false, dismiss: false };
 
 export function readServiceFeatures(body: unknown): ServiceFeatures {
   if (!isRecord(body)) return NO_FEATURES;
   const list = body.features;
   if (!Array.isArray(list)) return NO_FEATURES;
-  return { jobs: list.includes('jobs'), history: list.includes('history') };
+  return { jobs: list.includes('jobs'), history: list.includes('history'), dismiss: list.includes('dismiss') };
 }

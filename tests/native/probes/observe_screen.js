@@ -31,6 +31,7 @@ function report() {
     heading: text('.header h1'),
     badge: text('.status span'),
     errorLine: text('.error-message'),
+    notice: text('.notice-message'),
     repoInfo: [...document.querySelectorAll('.repo-info > div')].map((d) => d.textContent),
     selects: selects(),
     cards: [...document.querySelectorAll('.review-item')].map((card) => ({
@@ -38,6 +39,16 @@ function report() {
       location: card.querySelector('.file-location')?.textContent ?? null,
       isNew: card.querySelector('.new-badge') !== null,
       apply: box(card.querySelector('.apply-btn')),
+      // With a service that dismisses findings: the Dismiss button and the reason field it opens.
+      dismiss: box(card.querySelector('.dismiss-btn')),
+      dismissForm: card.querySelector('.dismiss-form')
+        ? {
+            reason: box(card.querySelector('.dismiss-reason')),
+            value: card.querySelector('.dismiss-reason').value,
+            focused: document.activeElement === card.querySelector('.dismiss-reason'),
+            confirm: box(card.querySelector('.dismiss-confirm')),
+          }
+        : null,
       sourceColumn: box(card.querySelector('.source-column')),
       reviewColumn: box(card.querySelector('.review-column')),
     })),
@@ -55,6 +66,8 @@ function report() {
         }
       : null,
     recentReviews: [...document.querySelectorAll('.recent-review')].map((row) => row.textContent),
+    dismissedToggle: box(document.querySelector('.dismissed-toggle')),
+    dismissedCards: document.querySelectorAll('.dismissed-list > .review-item').length,
   };
   const line = JSON.stringify(value);
   if (line === last) return;
@@ -75,4 +88,7 @@ new MutationObserver(queueReport).observe(document, { subtree: true, childList: 
 // Scrolling and resizing move the boxes without changing the document.
 window.addEventListener('scroll', queueReport, { capture: true, passive: true });
 window.addEventListener('resize', queueReport, { passive: true });
+// Typing and focus change what a field shows without changing the document.
+document.addEventListener('input', queueReport, true);
+document.addEventListener('focusin', queueReport, true);
 report();
