@@ -5,7 +5,11 @@
 // elapsed time while the model thinks, and Cancel ending the model call
 // (jobs).
 //
-// The service says at start which of the two it has; the tests of a feature
+// With dismissals (offline rules): a finding dismissed with a reason is left
+// out of the next review and shown greyed under "Show dismissed", never in
+// `git status`, and Restore brings it back in the review after.
+//
+// The service says at start which features it has; the tests of a feature
 // it lacks are skipped (its plain road is what realReviewService.test.ts covers).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,7 +17,7 @@ import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startOllamaStandin, type OllamaStandin } from '../fixtures/ollama-standin.mjs';
 import { startReviewServiceProcess, type ReviewServiceProcess } from '../fixtures/review-service-process.mjs';
-import { makeReviewRepository } from '../fixtures/review-repository.mjs';
+import { OPEN_SSH_LINE, makeReviewRepository } from '../fixtures/review-repository.mjs';
 import { startHarness, type Harness, type PageSession } from './harness';
 import { screen } from './reviewClientSetup';
 
@@ -34,6 +38,7 @@ async function serviceFeatures(): Promise<unknown[]> {
 const features = await serviceFeatures();
 const serviceHasHistory = features.includes('history');
 const serviceHasJobs = features.includes('jobs');
+const serviceHasDismiss = features.includes('dismiss');
 
 let stateHome: string;
 let model: OllamaStandin;
@@ -81,7 +86,7 @@ const seconds = (text: string | null) => {
   return minutes! * 60 + secs!;
 };
 
-describe.skipIf(!serviceHasHistory && !serviceHasJobs)('the page against the real review service', () => {
+describe.skipIf(!serviceHasHistory && !serviceHasJobs && !serviceHasDismiss)('the page against the real review service', () => {
   beforeAll(async () => {
     stateHome = mkdtempSync(join(tmpdir(), 'kw-review-state-'));
     repo = makeReviewRepository();
@@ -159,6 +164,53 @@ describe.skipIf(!serviceHasHistory && !serviceHasJobs)('the page against the rea
     expect(model.calls()[calls]!.answered).toBe(false);
     // Nothing of a cancelled review is kept.
     if (serviceHasHistory) expect(await storedReviews()).toBe(stored);
+    expect(session.pageErrors).toEqual([]);
+  });
+  it.skipIf(!serviceHasDismiss)('a dismissed finding stays out of the next review, greyed under Show dismissed, until restored', async () => {
+    const session = await harness.openPage({ bridge: { 'Dialog.openDialog': () => ({ ok: repo.dir }) } });
+    sessions.push(session);
+    const { page } = session;
+    const view = screen(page);
+    await view.selectRepository.click();
+    await view.runButton.waitFor();
+    await view.providerSelect.selectOption('local');
+    const cards = page.locator('.review-content > .review-item');
+    const sshCard = cards.filter({ hasText: `main.tf:${OPEN_SSH_LINE}` });
+    // Each finished review is stored and listed: the list growing says it is done.
+    const rows = page.locator('.recent-review');
+    const listing = await fetch(`http://127.0.0.1:3030/reviews?repo_path=${encodeURIComponent(repo.dir)}`);
+    let reviews = ((await listing.json()) as { reviews: unknown[] }).reviews.length;
+    await expect.poll(() => rows.count(), REVIEW_WAIT).toBe(reviews);
+    const review = async () => {
+      await view.runButton.click();
+      await expect.poll(() => rows.count(), REVIEW_WAIT).toBe(++reviews);
+      await view.results.waitFor(REVIEW_WAIT);
+    };
+    const statusBefore = repo.git('status', '--porcelain');
+
+    await review();
+    expect(await sshCard.count()).toBe(1);
+    await sshCard.getByRole('button', { name: 'Dismiss' }).click();
+    await page.locator('form.dismiss-form').getByPlaceholder('Reason (optional)').fill('A lab network');
+    await page.locator('form.dismiss-form').getByRole('button', { name: 'Dismiss' }).click();
+    await expect.poll(() => page.locator('.notice-message').textContent(), REVIEW_WAIT).toMatch(/^Finding dismissed: /);
+    expect(await sshCard.count()).toBe(0);
+
+    await review();
+    expect(await sshCard.count()).toBe(0);
+    expect(await page.locator('.summary').textContent()).toContain('1 dismissed finding left out.');
+    await page.locator('.dismissed-toggle').click();
+    const greyed = page.locator('.dismissed-list > .review-item');
+    expect(await greyed.locator('.file-location').allTextContents()).toEqual([`main.tf:${OPEN_SSH_LINE}`]);
+    expect(await greyed.locator('.dismissed-reason').textContent()).toBe('Dismissed: A lab network');
+    // The dismissal is kept in the git folder, never in the working tree.
+    expect(repo.git('status', '--porcelain')).toBe(statusBefore);
+
+    await greyed.getByRole('button', { name: 'Restore' }).click();
+    await expect.poll(() => page.locator('.notice-message').textContent(), REVIEW_WAIT).toBe('Finding restored');
+    await review();
+    expect(await sshCard.count()).toBe(1);
+    expect(await page.locator('.dismissed-toggle').count()).toBe(0);
     expect(session.pageErrors).toEqual([]);
   });
 });
