@@ -66,7 +66,20 @@ void ReviewHistory::record(const FinishedReview& review, ReviewOutcome& outcome)
                           review.dismissed.end();
                  });
   }
-  const auto change = history::compareWithPrevious(stored.suggestions, before);
+  auto change = history::compareWithPrevious(stored.suggestions, before);
+  // A finding the last review left out as dismissed and this one shows
+  // again (restored, or no longer dismissed) was seen before: not new.
+  if (previous) {
+    for (auto& s : stored.suggestions) {
+      if (!s.isNew || std::find(previous->dismissed.begin(), previous->dismissed.end(), s.fingerprint) ==
+                          previous->dismissed.end())
+        continue;
+      s.isNew = false;
+      --change.added;
+      ++change.remaining;
+    }
+  }
+  stored.dismissed = review.dismissed;
   if (previous) outcome.summary += " " + history::changeSentence(change);
   for (std::size_t i = 0; i < stored.suggestions.size(); ++i) outcome.suggestions[i].isNew = stored.suggestions[i].isNew;
   stored.summary = outcome.summary;

@@ -68,7 +68,7 @@ json storedReviewJson(const StoredReview& review) {
     if (s.fix) entry["fix"] = fixJson(*s.fix);
     suggestions.push_back(std::move(entry));
   }
-  return {{"format", kStoredReviewFormat},
+  json stored = {{"format", kStoredReviewFormat},
           {"id", review.id},
           {"started_at_us", review.startedAtMicros},
           {"started_at", isoTimeUtc(review.startedAtMicros)},
@@ -78,6 +78,8 @@ json storedReviewJson(const StoredReview& review) {
           {"provider", review.provider},
           {"summary", review.summary},
           {"suggestions", std::move(suggestions)}};
+  if (!review.dismissed.empty()) stored["dismissed"] = review.dismissed;
+  return stored;
 }
 
 StoredReview readStoredReview(const json& json) {
@@ -108,6 +110,8 @@ StoredReview readStoredReview(const json& json) {
       if (entry.contains("fix")) s.fix = readFix(entry.at("fix"));
       review.suggestions.push_back(std::move(s));
     }
+    // Reviews stored before dismissals were kept have none.
+    if (json.contains("dismissed")) review.dismissed = json.at("dismissed").get<std::vector<std::string>>();
     return review;
   } catch (const nlohmann::json::exception& error) {
     throw std::runtime_error(error.what());

@@ -44,6 +44,9 @@ struct StoredReview {
   std::string provider;  // the provider's type word ("local", "claude", ...)
   std::string summary;
   std::vector<StoredSuggestion> suggestions;
+  // Fingerprints of the findings the review left out as dismissed: seen
+  // before, so a finding restored later is not new.
+  std::vector<std::string> dismissed = {};
 
   SeverityCounts counts() const;
 };

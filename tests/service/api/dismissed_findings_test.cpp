@@ -138,6 +138,9 @@ TEST_F(DismissedFindings, ADismissedFindingStaysOutOfTheNextReviewsUntilItIsUndi
   EXPECT_EQ(fingerprintAt(third, 2), debugPrint);
   EXPECT_FALSE(third.contains("dismissed"));
   EXPECT_FALSE(contains(third, "dismissed")) << third["summary"];
+  // Seen before, only left out for a while: the restored finding is not new.
+  EXPECT_EQ(third["suggestions"][1]["is_new"], false);
+  EXPECT_TRUE(contains(third, "Since the last review of these branches: 0 new, 2 remaining, 0 gone.")) << third["summary"];
 }
 
 TEST_F(DismissedFindings, AMovedLineStaysDismissedAndAnEditedOneComesBack) {
