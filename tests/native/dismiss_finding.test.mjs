@@ -3,7 +3,9 @@
 // the reason is typed as real key presses, a click on the field's Dismiss
 // sends it, and the card gives way to the notice in the error line's place.
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { startFakeReviewService } from '../fixtures/fake-review-service.mjs';
@@ -12,6 +14,7 @@ import { PROBE_BINARY, WINDOW_TITLE, startDisplay, startShell, typeText, waitFor
 import { OBSERVER, clickOn, latestScreen, pickRepository, screenWhere } from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
+const ARTIFACTS = new URL('../../test-artifacts/', import.meta.url).pathname;
 const FINGERPRINT = '5be1c0de9a7f3d24';
 const REASON = 'Reviewed with the team';
 
@@ -76,6 +79,9 @@ test('Dismiss, a typed reason and the confirm button take the card away and show
     await screenWhere(shell, 'the reason field, focused', (s) => s.cards[0].dismissForm?.focused);
     await typeText(desktop.env, windowId, REASON);
     await screenWhere(shell, 'the typed reason', (s) => s.cards[0].dismissForm?.value === REASON);
+    // What the user sees, kept for a look: the card with its open reason field.
+    mkdirSync(ARTIFACTS, { recursive: true });
+    execFileSync('import', ['-window', windowId, join(ARTIFACTS, 'shell-dismiss-reason.png')], { env: desktop.env });
     await clickOn(desktop.env, windowId, shell, 'the confirm button', (s) => s.cards[0].dismissForm.confirm);
 
     screen = await screenWhere(shell, 'the notice', (s) => s.notice !== null);
