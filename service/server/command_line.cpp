@@ -89,6 +89,7 @@ std::string usageText() {
   return "Usage: kestrelwood-review [--port N] [--allow-origin ORIGIN]... [--help] [--version]\n"
          "       kestrelwood-review check --repo DIR --base BRANCH [options]   (see check --help)\n"
          "       kestrelwood-review rules [--format text|json]\n"
+         "       kestrelwood-review config --repo DIR [--target BRANCH]\n"
          "       kestrelwood-review dismissed --repo DIR\n"
          "\n"
          "The local review service of Kestrelwood. Start it in a terminal and leave it\n"
