@@ -157,10 +157,18 @@ CollectedChanges collectChanges(const std::vector<DeltaFacts>& deltas, const std
     if (failure) std::rethrow_exception(failure);
   }
 
-  CollectedChanges all = std::move(parts[0]);
-  for (unsigned worker = 1; worker < workers; ++worker) {
+  CollectedChanges all;
+  std::size_t files = 0, skipped = 0;
+  for (const auto& part : parts) {
+    files += part.files.size();
+    skipped += part.skipped.size();
+  }
+  all.files.reserve(files);
+  all.skipped.reserve(skipped);
+  for (unsigned worker = 0; worker < workers; ++worker) {
     std::move(parts[worker].files.begin(), parts[worker].files.end(), std::back_inserter(all.files));
     std::move(parts[worker].skipped.begin(), parts[worker].skipped.end(), std::back_inserter(all.skipped));
+    parts[worker] = {};
   }
   const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
   std::sort(all.files.begin(), all.files.end(), byPath);
