@@ -32,12 +32,13 @@ std::optional<SkipReason> notAFile(uint32_t mode) {
 /// GitRepository::openObjectStore), the working tree through `repo`.
 class ChangeCollector {
  public:
-  ChangeCollector(const std::string& workTree, const ReviewedCommit& target, const ChangeLimits& limits)
+  ChangeCollector(const std::string& workTree, const ReviewedCommit& target, const ChangeLimits& limits,
+                  const AttributeScope& attributeScope)
       : repo_(GitRepository::openWorkTree(workTree)),
         objects_(repo_.openObjectStore()),
         versions_(repo_, objects_.get(), target.checkedOut, limits.maxFileBytes),
-        attributes_(target.checkedOut ? AttributeReader::forWorkTree(repo_.get())
-                                      : AttributeReader::forCommit(objects_.get(), target.commit)),
+        attributes_(target.checkedOut ? AttributeReader::forWorkTree(repo_.get(), attributeScope)
+                                      : AttributeReader::forCommit(objects_.get(), target.commit, attributeScope)),
         keepsWholeText_(limits.keepsWholeText) {}
 
   void add(const DeltaFacts& delta) {
@@ -118,6 +119,18 @@ class ChangeCollector {
   CollectedChanges collected_;
 };
 
+/// Where the attributes may mark the reviewed paths of `deltas`, found on
+/// handles that are closed again before the files are loaded.
+AttributeScope attributeScopeOf(const std::vector<DeltaFacts>& deltas, const std::string& workTree,
+                                const ReviewedCommit& target) {
+  std::vector<std::string_view> paths;
+  paths.reserve(deltas.size());
+  for (const auto& delta : deltas) paths.push_back(delta.kind == ChangeKind::Deleted ? delta.before.path : delta.after.path);
+  const GitRepository repo = GitRepository::openWorkTree(workTree);
+  if (target.checkedOut) return AttributeScope::forWorkTree(repo.get(), paths);
+  return AttributeScope::forCommit(repo.openObjectStore().get(), target.commit, paths);
+}
+
 }  // namespace
 
 // Spread over a few threads that each take the next delta from a shared counter.
@@ -125,12 +138,13 @@ CollectedChanges collectChanges(const std::vector<DeltaFacts>& deltas, const std
                                 const ReviewedCommit& target, const ChangeLimits& limits) {
   const bool threadSafe = (git_libgit2_features() & GIT_FEATURE_THREADS) != 0;
   const unsigned workers = threadSafe ? workerCount(deltas.size()) : 1;
+  const AttributeScope attributeScope = attributeScopeOf(deltas, workTree, target);
   std::atomic<std::size_t> next{0};
   std::vector<CollectedChanges> parts(workers);
   std::vector<std::exception_ptr> failures(workers);
   const auto work = [&](unsigned worker) {
     try {
-      ChangeCollector collector(workTree, target, limits);
+      ChangeCollector collector(workTree, target, limits, attributeScope);
       for (std::size_t i = next++; i < deltas.size(); i = next++) collector.add(deltas[i]);
       parts[worker] = collector.take();
     } catch (...) {
@@ -143,10 +157,18 @@ CollectedChanges collectChanges(const std::vector<DeltaFacts>& deltas, const std
     if (failure) std::rethrow_exception(failure);
   }
 
-  CollectedChanges all = std::move(parts[0]);
-  for (unsigned worker = 1; worker < workers; ++worker) {
+  CollectedChanges all;
+  std::size_t files = 0, skipped = 0;
+  for (const auto& part : parts) {
+    files += part.files.size();
+    skipped += part.skipped.size();
+  }
+  all.files.reserve(files);
+  all.skipped.reserve(skipped);
+  for (unsigned worker = 0; worker < workers; ++worker) {
     std::move(parts[worker].files.begin(), parts[worker].files.end(), std::back_inserter(all.files));
     std::move(parts[worker].skipped.begin(), parts[worker].skipped.end(), std::back_inserter(all.skipped));
+    parts[worker] = {};
   }
   const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
   std::sort(all.files.begin(), all.files.end(), byPath);

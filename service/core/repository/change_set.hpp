@@ -11,14 +11,18 @@
 
 namespace kestrelwood::repository {
 
-enum class LineKind { Context, Added, Removed };
+enum class LineKind : std::uint8_t { Context, Added, Removed };
 
+// One record per line of every hunk, so a large change holds hundreds of
+// thousands: the kind and the old number share one word (a file under the
+// size cap has far fewer than 2^29 lines), 24 bytes in all.
 struct DiffLine {
-  LineKind kind = LineKind::Context;
-  int oldNumber = 0;      // 0 for an added line
-  int newNumber = 0;      // 0 for a removed line
-  std::string_view text;  // without its line ending; points into its FileChange's `text`
+  LineKind kind : 2 = LineKind::Context;
+  int oldNumber : 30 = 0;  // 0 for an added line
+  int newNumber = 0;       // 0 for a removed line
+  std::string_view text;   // without its line ending; points into its FileChange's `text`
 };
+static_assert(sizeof(DiffLine) == 24);
 
 struct Hunk {
   int oldStart = 0, oldCount = 0, newStart = 0, newCount = 0;

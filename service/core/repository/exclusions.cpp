@@ -1,9 +1,11 @@
 #include "service/core/repository/exclusions.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 
 namespace kestrelwood::repository {
 namespace {
@@ -112,23 +114,45 @@ std::optional<bool> markOf(const char* value) {
   return std::nullopt;
 }
 
-/// GIT_ATTR_CHECK_NO_SYSTEM when no folder of libgit2's system search path
-/// holds a `gitattributes` file, else 0. libgit2 looks for that file again
-/// on every lookup; a review asks once, when its reader is made, so the
-/// files' marks stay the same while thousands of lookups save a system call.
-unsigned int systemAttributesFlag() {
+/// Whether some folder of libgit2's search path for `level` holds `name`.
+bool onSearchPath(int level, const std::string& name) {
   git_buf folders = {};
-  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, &folders) < 0) return 0;
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &folders) < 0) return true;  // unknown: assume it does
   std::string_view rest(folders.ptr ? folders.ptr : "", folders.size);
   bool present = false;
   while (!present && !rest.empty()) {
     const auto end = rest.find(GIT_PATH_LIST_SEPARATOR);
     const auto folder = rest.substr(0, end);
-    present = !folder.empty() && access((std::string(folder) + "/gitattributes").c_str(), F_OK) == 0;
+    present = !folder.empty() && access((std::string(folder) + "/" + name).c_str(), F_OK) == 0;
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
   }
   git_buf_dispose(&folders);
-  return present ? 0 : GIT_ATTR_CHECK_NO_SYSTEM;
+  return present;
+}
+
+/// The folder part of a '/'-separated path ("" at the top).
+std::string_view folderOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+/// Whether an attributes file outside the tree may apply to any path: the
+/// repository's info/attributes, or the user's (core.attributesFile, else
+/// the XDG one).
+bool attributesOutsideTheTree(git_repository* repo) {
+  git_buf info = {};
+  const bool infoKnown = git_repository_item_path(&info, repo, GIT_REPOSITORY_ITEM_INFO) == 0;
+  const bool inInfo = !infoKnown || access((std::string(info.ptr, info.size) + "attributes").c_str(), F_OK) == 0;
+  git_buf_dispose(&info);
+  if (inInfo) return true;
+
+  GitPtr<git_config, git_config_free> config;
+  if (git_repository_config_snapshot(config.out(), repo) < 0) return true;
+  git_buf configured = {};
+  const int status = git_config_get_path(&configured, config.get(), "core.attributesfile");
+  git_buf_dispose(&configured);
+  if (status != GIT_ENOTFOUND) return true;  // named (or unreadable): libgit2 reads it
+  return onSearchPath(GIT_CONFIG_LEVEL_XDG, "attributes");
 }
 
 }  // namespace
@@ -157,19 +181,81 @@ std::optional<SkipReason> exclusionByContent(std::string_view text, const Attrib
   return std::nullopt;
 }
 
-AttributeReader AttributeReader::forWorkTree(git_repository* repo) {
-  return AttributeReader(repo, GIT_ATTR_CHECK_FILE_THEN_INDEX | systemAttributesFlag());
+AttributeScope::AttributeScope(git_repository* repo, const std::vector<std::string_view>& paths,
+                               const std::function<bool(const std::string& file)>& inTree)
+    : systemFile_(onSearchPath(GIT_CONFIG_LEVEL_SYSTEM, "gitattributes")) {
+  everyPath_ = systemFile_ || attributesOutsideTheTree(repo);
+  if (everyPath_) return;
+  // Each folder is looked at once, after the folders above it.
+  std::unordered_map<std::string, bool> markedByFolder;
+  const std::function<bool(std::string_view)> marked = [&](std::string_view folder) {
+    if (const auto known = markedByFolder.find(std::string(folder)); known != markedByFolder.end()) return known->second;
+    const bool above = !folder.empty() && marked(folderOf(folder));
+    std::string key(folder);
+    const bool result = above || inTree(folder.empty() ? ".gitattributes" : key + "/.gitattributes");
+    markedByFolder.emplace(std::move(key), result);
+    return result;
+  };
+  for (const auto path : paths) {
+    const auto folder = folderOf(path);
+    if (marked(folder)) markedFolders_.emplace(folder);
+  }
 }
 
-AttributeReader AttributeReader::forCommit(git_repository* objectStore, const git_oid& commit) {
+AttributeScope AttributeScope::forWorkTree(git_repository* repo, const std::vector<std::string_view>& paths) {
+  GitPtr<git_index, git_index_free> index;
+  checkGit(git_repository_index(index.out(), repo), "read the index");
+  const std::string top = git_repository_workdir(repo);
+  return AttributeScope(repo, paths, [&](const std::string& file) {
+    struct stat info {};
+    return lstat((top + file).c_str(), &info) == 0 || git_index_get_bypath(index.get(), file.c_str(), 0) != nullptr;
+  });
+}
+
+AttributeScope AttributeScope::forCommit(git_repository* objectStore, const git_oid& commit,
+                                         const std::vector<std::string_view>& paths) {
+  GitPtr<git_commit, git_commit_free> found;
+  checkGit(git_commit_lookup(found.out(), objectStore, &commit), "read a commit");
+  GitPtr<git_tree, git_tree_free> tree;
+  checkGit(git_commit_tree(tree.out(), found.get()), "read a commit's tree");
+  return AttributeScope(objectStore, paths, [&](const std::string& file) {
+    GitPtr<git_tree_entry, git_tree_entry_free> entry;
+    const int status = git_tree_entry_bypath(entry.out(), tree.get(), file.c_str());
+    if (status == GIT_ENOTFOUND) return false;
+    checkGit(status, "look for " + file);
+    return true;
+  });
+}
+
+bool AttributeScope::mayMark(std::string_view path) const {
+  return everyPath_ || markedFolders_.contains(std::string(folderOf(path)));
+}
+
+AttributeReader::AttributeReader(git_repository* repo, unsigned int flags, const AttributeScope& scope)
+    : repo_(repo), scope_(scope) {
+  // libgit2 looks for the system's file again on every lookup; the scope
+  // looked once, so the marks stay the same while thousands of lookups
+  // save a system call.
+  options_.flags = flags | (scope.systemFile() ? 0 : GIT_ATTR_CHECK_NO_SYSTEM);
+}
+
+AttributeReader AttributeReader::forWorkTree(git_repository* repo, const AttributeScope& scope) {
+  return AttributeReader(repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, scope);
+}
+
+AttributeReader AttributeReader::forCommit(git_repository* objectStore, const git_oid& commit,
+                                           const AttributeScope& scope) {
   // libgit2 reads a commit's .gitattributes after the working tree's and the
   // index's, first match winning; the object store has neither.
-  AttributeReader reader(objectStore, GIT_ATTR_CHECK_INDEX_ONLY | GIT_ATTR_CHECK_INCLUDE_COMMIT | systemAttributesFlag());
+  AttributeReader reader(objectStore, GIT_ATTR_CHECK_INDEX_ONLY | GIT_ATTR_CHECK_INCLUDE_COMMIT, scope);
   git_oid_cpy(&reader.options_.attr_commit_id, &commit);
   return reader;
 }
 
 AttributeMarks AttributeReader::marksOf(const std::string& path) const {
+  // Where no attributes file could speak for the path, every mark is
+  // unspecified: libgit2 is not asked (it would look in each folder again).
+  if (!scope_.mayMark(path)) return {};
   std::array<const char*, 3> names = {"linguist-generated", "linguist-vendored", "diff"};
   std::array<const char*, 3> values = {};
   auto options = options_;

@@ -6,9 +6,12 @@
 // contents.
 #include <git2.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "service/core/repository/change_set.hpp"
 #include "service/core/repository/git_repository.hpp"
@@ -38,22 +41,49 @@ std::optional<SkipReason> exclusionByName(std::string_view path, const Attribute
 /// `-linguist-generated` keeps the file.
 std::optional<SkipReason> exclusionByContent(std::string_view text, const AttributeMarks& marks);
 
+/// Which changed files the attributes may speak for at all: those in or
+/// below a folder that holds a `.gitattributes` in the reviewed version, or
+/// every file when an attributes file outside the tree exists (the
+/// repository's info/attributes, the user's, the system's). Found once per
+/// review on a handle of its own, so the trees it reads are not kept in the
+/// object cache of every loading thread; read-only afterwards, shared by them.
+class AttributeScope {
+ public:
+  /// The folders of `paths` in the working tree (or the index) of `repo`.
+  static AttributeScope forWorkTree(git_repository* repo, const std::vector<std::string_view>& paths);
+  /// The folders of `paths` in the tree of `commit`, read through `objectStore`.
+  static AttributeScope forCommit(git_repository* objectStore, const git_oid& commit,
+                                  const std::vector<std::string_view>& paths);
+
+  bool mayMark(std::string_view path) const;
+  bool systemFile() const { return systemFile_; }  // libgit2's system search path holds a gitattributes
+
+ private:
+  AttributeScope(git_repository* repo, const std::vector<std::string_view>& paths,
+                 const std::function<bool(const std::string& file)>& inTree);
+
+  bool systemFile_ = false;
+  bool everyPath_ = false;
+  std::unordered_set<std::string> markedFolders_;  // of the paths' folders, those with a .gitattributes in or above them
+};
+
 /// Reads the marks of changed files from the `.gitattributes` of the
-/// reviewed version.
+/// reviewed version, on the handles of one thread.
 class AttributeReader {
  public:
   /// The working tree's `.gitattributes` files (then the index's).
-  static AttributeReader forWorkTree(git_repository* repo);
+  static AttributeReader forWorkTree(git_repository* repo, const AttributeScope& scope);
   /// The `.gitattributes` files committed in `commit`, read through
   /// `objectStore` (GitRepository::openObjectStore), which has neither a
   /// working tree nor an index whose files could take precedence.
-  static AttributeReader forCommit(git_repository* objectStore, const git_oid& commit);
+  static AttributeReader forCommit(git_repository* objectStore, const git_oid& commit, const AttributeScope& scope);
 
   AttributeMarks marksOf(const std::string& path) const;
 
  private:
-  AttributeReader(git_repository* repo, unsigned int flags) : repo_(repo) { options_.flags = flags; }
+  AttributeReader(git_repository* repo, unsigned int flags, const AttributeScope& scope);
   git_repository* repo_;
+  const AttributeScope& scope_;
   git_attr_options options_ = GIT_ATTR_OPTIONS_INIT;
 };
 

@@ -89,7 +89,7 @@ bool FileDiffer::compare(DiffSide before, DiffSide after, const char* driverPath
     change.addedLines = change.removedLines = 0;
     return false;
   }
-
+  change.hunks.shrink_to_fit();  // kept for the whole review: no room left from growing
   return true;
 }
 

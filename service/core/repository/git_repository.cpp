@@ -3,6 +3,7 @@
 #include <git2/sys/repository.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -20,6 +21,13 @@ void ensureLibGit2() {
     // every object again on reading, and doing so costs a review of a
     // large change a fifth of its reading time.
     git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    // Pack files are read through windows of a few megabytes, with a bound
+    // on what is mapped at once. By default libgit2 maps a pack of up to a
+    // gigabyte whole, and every page a review touches (with the pages the
+    // kernel maps around it) stays in the process until the pack is closed:
+    // a review's memory then grows with the pack, not with its change.
+    git_libgit2_opts(GIT_OPT_SET_MWINDOW_SIZE, std::size_t{4} << 20);
+    git_libgit2_opts(GIT_OPT_SET_MWINDOW_MAPPED_LIMIT, std::size_t{32} << 20);
     return count;
   }();
   (void)initialised;

@@ -1,7 +1,10 @@
 #include "service/core/rules/masking.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "service/core/parallel_work.hpp"
 #include "service/core/rules/line_text.hpp"
 #include "service/core/rules/secret_scanner.hpp"
 
@@ -122,12 +125,19 @@ std::string KnownSecrets::maskOccurrences(std::string_view text) const {
 }
 
 KnownSecrets secretsInChange(const repository::ChangeSet& changes) {
-  KnownSecrets secrets;
-  for (const auto& file : changes.files)
-    for (const auto& hunk : file.hunks)
+  // The files are scanned in parallel, each into its own list; the values
+  // are then added in file and line order, as one pass over the change
+  // would add them.
+  std::vector<std::vector<std::string_view>> found(changes.files.size());
+  forEachIndex(changes.files.size(), [&](std::size_t i) {
+    for (const auto& hunk : changes.files[i].hunks)
       for (const auto& line : hunk.lines)
         for (const auto& match : findSecrets(line.text, SecretScan::Masking))
-          secrets.add(line.text.substr(match.begin, match.end - match.begin));
+          found[i].push_back(line.text.substr(match.begin, match.end - match.begin));
+  });
+  KnownSecrets secrets;
+  for (const auto& values : found)
+    for (const auto value : values) secrets.add(value);
   return secrets;
 }
 

@@ -428,6 +428,49 @@ TEST_P(LeftOut, AreListedWithTheirReason) {
   EXPECT_EQ(skippedOf(changes), expected);
 }
 
+// Attributes also come from a folder's own .gitattributes, for the files
+// below it only, and from the repository's info/attributes, for every file.
+TEST_P(LeftOut, ByTheAttributesOfTheirFolder) {
+  GitFixture repo;
+  repo.write("kept.txt", "k\n");
+  repo.commitAll();
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("docs/api/.gitattributes", "*.md linguist-generated\n");
+  repo.write("docs/api/ref.md", "# generated reference\n");
+  repo.write("docs/api/deep/more.md", "# generated too\n");
+  repo.write("docs/guide.md", "# written by hand\n");
+  repo.write("notes.md", "# written by hand\n");
+  if (GetParam() == Where::Committed) {
+    repo.commitAll();
+    repo.git({"checkout", "-q", "main"});
+  }
+
+  const ChangeSet changes = loadChangeSet(repo.top(), "main", "feature");
+
+  EXPECT_EQ(pathsOf(changes), (std::vector<std::string>{"docs/api/.gitattributes", "docs/guide.md", "notes.md"}));
+  EXPECT_EQ(skippedOf(changes), (Skipped{{"docs/api/deep/more.md", SkipReason::Generated},
+                                         {"docs/api/ref.md", SkipReason::Generated}}));
+}
+
+TEST_P(LeftOut, ByTheRepositorysInfoAttributes) {
+  GitFixture repo;
+  repo.write("kept.txt", "k\n");
+  repo.commitAll();
+  repo.git({"checkout", "-q", "-b", "feature"});
+  repo.write("tools/out.gen", "text, but marked binary\n");
+  repo.write("tools/in.txt", "reviewed\n");
+  if (GetParam() == Where::Committed) {
+    repo.commitAll();
+    repo.git({"checkout", "-q", "main"});
+  }
+  repo.write(".git/info/attributes", "*.gen binary\n");
+
+  const ChangeSet changes = loadChangeSet(repo.top(), "main", "feature");
+
+  EXPECT_EQ(pathsOf(changes), (std::vector<std::string>{"tools/in.txt"}));
+  EXPECT_EQ(skippedOf(changes), (Skipped{{"tools/out.gen", SkipReason::Binary}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, LeftOut, ::testing::Values(Where::Committed, Where::WorkingTree),
                          [](const auto& info) { return info.param == Where::Committed ? "Committed" : "WorkingTree"; });
 
