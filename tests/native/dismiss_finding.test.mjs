@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 import { startFakeReviewService } from '../fixtures/fake-review-service.mjs';
 import { makeReviewRepository } from '../fixtures/review-repository.mjs';
 import { PROBE_BINARY, WINDOW_TITLE, startDisplay, startShell, typeText, waitForWindow } from './desktop.mjs';
+import { answerForRepository } from './fake_service_answers.mjs';
 import { OBSERVER, clickOn, latestScreen, pickRepository, screenWhere } from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
@@ -31,16 +32,7 @@ after(async () => {
 
 test('Dismiss, a typed reason and the confirm button take the card away and show the notice', async () => {
   const repo = makeReviewRepository();
-  service.respond('/providers', {
-    body: { providers: [{ provider_type: 'claude', name: 'Claude', available: true }], default_provider: 'claude' },
-  });
-  service.respond('/validate-repo', { body: { path: repo.dir, current_branch: 'feature', is_dirty: false } });
-  service.respond('/branches', {
-    body: [
-      { name: 'feature', is_current: true },
-      { name: 'main', is_current: false },
-    ],
-  });
+  answerForRepository(service, repo, { provider_type: 'claude', name: 'Claude' });
   service.respond('/review', {
     body: {
       summary: 'Two findings',

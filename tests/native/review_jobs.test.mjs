@@ -15,6 +15,7 @@ import {
   startShell,
   waitForWindow,
 } from './desktop.mjs';
+import { answerForRepository } from './fake_service_answers.mjs';
 import { OBSERVER, clickOn, latestScreen, pickRepository, screenWhere } from './screen_driver.mjs';
 
 const PAGE_ORIGIN = 'kestrelwood://localhost';
@@ -32,16 +33,7 @@ after(async () => {
 
 test('a job shows its step and elapsed time, and Cancel stops it', async () => {
   const repo = makeReviewRepository();
-  service.respond('/providers', {
-    body: { providers: [{ provider_type: 'ollama', name: 'Ollama', available: true }], default_provider: 'ollama' },
-  });
-  service.respond('/validate-repo', { body: { path: repo.dir, current_branch: 'feature', is_dirty: false } });
-  service.respond('/branches', {
-    body: [
-      { name: 'feature', is_current: true },
-      { name: 'main', is_current: false },
-    ],
-  });
+  answerForRepository(service, repo, { provider_type: 'ollama', name: 'Ollama' });
   service.respond('GET /reviews', {
     body: {
       reviews: [
