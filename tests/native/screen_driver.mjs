@@ -75,11 +75,51 @@ export async function scrollTo(env, windowId, shell, what, pick) {
   return screen;
 }
 
-/** Clicks the middle of the box that `pick` finds, the window focused and the box scrolled into view first. */
+/** The screens the observer reported as a mouse button went down, oldest first. */
+function pressedScreens(shell) {
+  const screens = [];
+  for (const line of (shell.out.stdout + '\n' + shell.out.stderr).split('\n')) {
+    const at = line.indexOf('PROBE {"name":"screen"');
+    if (at < 0 || !line.includes('"pressed":{')) continue;
+    try {
+      screens.push(JSON.parse(line.slice(at + 6)).value);
+    } catch {
+      // a line still being written
+    }
+  }
+  return screens;
+}
+
+const holds = (box, point) =>
+  box != null && point.x >= box.x && point.x < box.x + box.width && point.y >= box.y && point.y < box.y + box.height;
+
+/**
+ * Clicks the middle of the box that `pick` finds, the window focused and
+ * the box scrolled into view first. The press is checked against the boxes
+ * as they stood when it landed: on a loaded machine the page can still move
+ * between reading a box and the press, and a press that missed is made again.
+ */
 export async function clickOn(env, windowId, shell, what, pick) {
   await xdotool(env, 'windowfocus', '--sync', windowId);
-  const screen = await scrollTo(env, windowId, shell, what, pick);
-  await clickBox(env, windowId, screen, pick(screen));
+  for (let attempt = 1; ; attempt++) {
+    const screen = await scrollTo(env, windowId, shell, what, pick);
+    const before = pressedScreens(shell).length;
+    await clickBox(env, windowId, screen, pick(screen));
+    let pressed = null;
+    try {
+      pressed = await waitFor(() => pressedScreens(shell)[before], { timeoutMs: 5_000, what: `the press on ${what}` });
+    } catch {
+      // the press did not reach the page
+    }
+    let aimed = null;
+    try {
+      aimed = pressed && pick(pressed);
+    } catch {
+      // the element was not on the screen when the press landed
+    }
+    if (pressed && holds(aimed, pressed.pressed)) return;
+    if (attempt === 3) throw new Error(`three presses missed ${what}`);
+  }
 }
 
 /** Clicks the middle of a box given in page coordinates. */

@@ -25,7 +25,8 @@ window.alert = (message) => {
 };
 
 let last = '';
-function report() {
+/** Reports the screen; `pressed`, the point a mouse button went down on, is reported even when nothing else changed. */
+function report(pressed = null) {
   const value = {
     viewport: [window.innerWidth, window.innerHeight],
     heading: text('.header h1'),
@@ -70,9 +71,9 @@ function report() {
     dismissedCards: document.querySelectorAll('.dismissed-list > .review-item').length,
   };
   const line = JSON.stringify(value);
-  if (line === last) return;
+  if (pressed === null && line === last) return;
   last = line;
-  console.log('PROBE ' + JSON.stringify({ name: 'screen', value }));
+  console.log('PROBE ' + JSON.stringify({ name: 'screen', value: pressed === null ? value : { ...value, pressed } }));
 }
 
 let queued = false;
@@ -91,4 +92,7 @@ window.addEventListener('resize', queueReport, { passive: true });
 // Typing and focus change what a field shows without changing the document.
 document.addEventListener('input', queueReport, true);
 document.addEventListener('focusin', queueReport, true);
+// A press is reported at once, with the boxes as they stand when it lands,
+// so a driver can tell whether it hit what it aimed at.
+document.addEventListener('mousedown', (event) => report({ x: event.clientX, y: event.clientY }), true);
 report();
