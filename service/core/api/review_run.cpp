@@ -78,12 +78,14 @@ ReviewRun runReview(const ReviewRequest& request, const ProviderRegistry& provid
   run.templates = asked ? *asked : review::detectTemplates(run.changes);
   run.providerName = provider.name();
   run.providerType = provider.type();
+  // Found at most once, for the guidelines and the custom rules alike.
+  ChangeSecrets secrets(run.changes);
   review::ProviderResult result = provider.review(review::ReviewInput{
-      run.changes, run.templates, progress, stop, guidelinesForPrompts(run.changes, run.settings)});
+      run.changes, run.templates, progress, stop, guidelinesForPrompts(run.changes, run.settings, secrets)});
   // A provider that missed the request to stop must not hand back a result
   // its client no longer waits for.
   stopIfRequested(stop);
-  applySettings(result.findings, run.changes, run.settings);
+  applySettings(result.findings, run.changes, run.settings, secrets);
   orderFindings(result.findings);
   run.findings = std::move(result.findings);
   run.notes = std::move(result.notes);

@@ -1,11 +1,8 @@
 #include "service/core/api/review_settings.hpp"
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 
 #include "service/core/repository/settings_files.hpp"
-#include "service/core/rules/masking.hpp"
 #include "service/core/settings/custom_rule_findings.hpp"
 #include "service/core/settings/review_guidelines.hpp"
 
@@ -42,27 +39,25 @@ void leaveOutIgnoredFiles(repository::ChangeSet& changes, const settings::Reposi
                    [](const repository::SkippedFile& a, const repository::SkippedFile& b) { return a.path < b.path; });
 }
 
+const rules::KnownSecrets& ChangeSecrets::get() {
+  std::call_once(once_, [this] { values_ = rules::secretsInChange(changes_); });
+  return values_;
+}
+
 review::GuidelinesForFiles guidelinesForPrompts(const repository::ChangeSet& changes,
-                                                const settings::RepositorySettings& settings) {
+                                                const settings::RepositorySettings& settings, ChangeSecrets& secrets) {
   if (!givesGuidelines(changes, settings)) return {};
-  // The change's secrets are gathered once, when a reviewer first asks:
-  // reviewers that write no prompt never pay for them.
-  struct Secrets {
-    std::once_flag once;
-    rules::KnownSecrets values;
-  };
-  auto secrets = std::make_shared<Secrets>();
-  return [&changes, &settings, secrets](std::span<const std::string> paths) {
-    std::call_once(secrets->once, [&] { secrets->values = rules::secretsInChange(changes); });
-    return settings::buildReviewGuidelines(settings, paths, changes.settingsFiles, secrets->values);
+  // Reviewers that write no prompt never ask, so never pay for the secrets.
+  return [&changes, &settings, &secrets](std::span<const std::string> paths) {
+    return settings::buildReviewGuidelines(settings, paths, changes.settingsFiles, secrets.get());
   };
 }
 
 void applySettings(std::vector<review::Finding>& findings, const repository::ChangeSet& changes,
-                   const settings::RepositorySettings& settings) {
+                   const settings::RepositorySettings& settings, ChangeSecrets& secrets) {
   const auto& customRules = settings.customRules.value;
   if (!customRules.empty()) {
-    auto custom = settings::customRuleFindings(customRules, changes, rules::secretsInChange(changes));
+    auto custom = settings::customRuleFindings(customRules, changes, secrets.get());
     std::move(custom.begin(), custom.end(), std::back_inserter(findings));
   }
 

@@ -101,12 +101,8 @@ bool DismissalStore::undismiss(const std::string& fingerprint) {
 void DismissalStore::write(const std::vector<Dismissal>& dismissals) const {
   const FileDescriptor git(::open(gitFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!git) unwritable(path_, "its git folder cannot be opened: " + std::string(std::strerror(errno)));
-  if (::mkdirat(git.get(), kFolderName, 0700) != 0 && errno != EEXIST)
-    unwritable(path_, "could not make its folder: " + std::string(std::strerror(errno)));
-  const FileDescriptor folder(::openat(git.get(), kFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder) unwritable(path_, "could not open its folder: " + std::string(std::strerror(errno)));
-  // Private even when the folder was made by hand or by an older umask.
-  (void)::fchmod(folder.get(), 0700);
+  const FileDescriptor folder = files::openPrivateFolderAt(git.get(), kFolderName);
+  if (!folder) unwritable(path_, "could not make or open its folder: " + std::string(std::strerror(errno)));
   const auto written = files::replaceFileAt(folder.get(), kFileName, dismissalFileText(dismissals), 0600);
   if (!written.ok()) unwritable(path_, problemText(written));
 }

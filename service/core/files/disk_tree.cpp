@@ -169,6 +169,13 @@ std::unique_ptr<FileTree> openDiskTree(const std::string& top, FileStatus& statu
   return std::make_unique<DiskTree>(std::move(folder));
 }
 
+FileDescriptor openPrivateFolderAt(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return FileDescriptor();
+  FileDescriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder) (void)::fchmod(folder.get(), 0700);
+  return folder;
+}
+
 FileStatus replaceFileAt(int folder, const std::string& name, std::string_view bytes, mode_t permissions) {
   const std::string temporary = temporaryName();
   // Created private; the old permissions are given only once the contents are complete.

@@ -117,9 +117,8 @@ void ReviewStore::save(const StoredReview& review) {
   // The history is the user's alone, even if the folder was made by hand.
   (void)::fchmod(root.get(), 0700);
   const std::string key = repositoryKey(review.repoPath);
-  if (::mkdirat(root.get(), key.c_str(), 0700) != 0 && errno != EEXIST) fail("make the repository's folder", errno);
-  const FileDescriptor repository(::openat(root.get(), key.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!repository) fail("open the repository's folder", errno);
+  const FileDescriptor repository = files::openPrivateFolderAt(root.get(), key);
+  if (!repository) fail("make or open the repository's folder", errno);
 
   const auto written = files::replaceFileAt(repository.get(), review.id + std::string(kSuffix), bytes, 0600);
   if (!written.ok()) throw std::runtime_error(std::string(written.step) + ": " + written.errorText());
