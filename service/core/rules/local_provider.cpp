@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -58,33 +59,68 @@ void orderAndDeduplicate(std::vector<review::Finding>& findings) {
   findings = std::move(kept);
 }
 
-/// What the rules that look at one file at a time found in it, with its
-/// view kept only when the rules that read several files at once need it.
+/// What the rules that look at one file at a time found in it, and what
+/// the Terraform rules of every folder need to know of it.
 struct FileOutcome {
   std::vector<review::Finding> findings;
   KnownSecrets secrets;
   bool unreadableYaml = false;
   bool terraformJson = false;
-  std::unique_ptr<ReviewedFile> kept;
+  bool terraformHcl = false;  // read again with its folder's other HCL files
+  std::vector<std::string> publicAccessBuckets;
 };
 
 /// Runs the one-file rules on `change` and silences what its own lines
-/// silence. The file's view (its line index) lives only for this call
-/// unless the Terraform rules read the file again with the others.
+/// silence. The file's view (its line index) lives only for this call.
 FileOutcome reviewOneFile(const repository::FileChange& change, review::ProjectTemplates templates,
                           const AnsibleLintLists& lists, std::chrono::sys_days today) {
-  auto file = std::make_unique<ReviewedFile>(change);
+  const ReviewedFile file(change);
   FileOutcome outcome;
-  checkSecrets(*file, outcome.findings, outcome.secrets);
-  checkDiffSmells(*file, outcome.findings);
-  if (templates.ansible && review::isAnsibleFile(file->path(), change.newText))
-    outcome.unreadableYaml = !checkAnsibleFile(*file, outcome.findings);
-  if (templates.terraform && review::isTerraformFile(file->path()) && !isHclTerraformFile(file->path()))
-    outcome.terraformJson = !file->addedLines().empty();
+  checkSecrets(file, outcome.findings, outcome.secrets);
+  checkDiffSmells(file, outcome.findings);
+  if (templates.ansible && review::isAnsibleFile(file.path(), change.newText))
+    outcome.unreadableYaml = !checkAnsibleFile(file, outcome.findings);
+  if (templates.terraform && review::isTerraformFile(file.path()) && !isHclTerraformFile(file.path()))
+    outcome.terraformJson = !file.addedLines().empty();
   // What the users silenced goes before anything is shown or ordered.
-  applySuppressions(outcome.findings, std::vector<const ReviewedFile*>{file.get()}, lists, today);
-  if (templates.terraform && isHclTerraformFile(file->path())) outcome.kept = std::move(file);
+  applySuppressions(outcome.findings, std::vector<const ReviewedFile*>{&file}, lists, today);
+  if (templates.terraform && isHclTerraformFile(file.path())) {
+    outcome.terraformHcl = true;
+    outcome.publicAccessBuckets = publicAccessBucketsIn(file);
+  }
   return outcome;
+}
+
+/// The Terraform rules, one module folder at a time and the folders in
+/// parallel: only one folder's views and HCL readings are held per worker,
+/// however many Terraform files the change has. `hclFiles` are indices into
+/// `changes.files`, in path order.
+std::vector<review::Finding> reviewTerraformFolders(const repository::ChangeSet& changes,
+                                                    const std::vector<std::size_t>& hclFiles,
+                                                    const std::vector<std::string>& publicAccessBuckets,
+                                                    const AnsibleLintLists& lists, std::chrono::sys_days today) {
+  std::map<std::string_view, std::vector<std::size_t>> byFolder;
+  for (const auto index : hclFiles) {
+    const std::string_view path = changes.files[index].path;
+    const auto slash = path.rfind('/');
+    byFolder[slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash)].push_back(index);
+  }
+  std::vector<const std::vector<std::size_t>*> folders;
+  for (const auto& [folder, indices] : byFolder) folders.push_back(&indices);
+
+  std::vector<std::vector<review::Finding>> found(folders.size());
+  forEachIndex(folders.size(), [&](std::size_t f) {
+    std::vector<ReviewedFile> views;
+    views.reserve(folders[f]->size());
+    for (const auto index : *folders[f]) views.emplace_back(changes.files[index]);
+    std::vector<const ReviewedFile*> files;
+    for (const auto& view : views) files.push_back(&view);
+    checkTerraformModule(files, publicAccessBuckets, found[f]);
+    applySuppressions(found[f], files, lists, today);
+  });
+  std::vector<review::Finding> findings;
+  for (auto& folderFindings : found) std::move(folderFindings.begin(), folderFindings.end(), std::back_inserter(findings));
+  return findings;
 }
 
 /// The skip and warn lists of the repository's ansible-lint settings, or
@@ -114,8 +150,8 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
   forEachIndex(changes.files.size(),
                [&](std::size_t i) { outcomes[i] = reviewOneFile(changes.files[i], templates, lists, today); });
 
-  std::vector<std::string> unreadableYaml, terraformJson;
-  std::vector<const ReviewedFile*> terraformFiles;
+  std::vector<std::string> unreadableYaml, terraformJson, publicAccessBuckets;
+  std::vector<std::size_t> hclFiles;
   KnownSecrets secrets;
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     auto& outcome = outcomes[i];
@@ -123,12 +159,12 @@ review::ProviderResult reviewOffline(const repository::ChangeSet& changes, revie
     secrets.addAll(outcome.secrets);
     if (outcome.unreadableYaml) unreadableYaml.push_back(changes.files[i].path);
     if (outcome.terraformJson) terraformJson.push_back(changes.files[i].path);
-    if (outcome.kept) terraformFiles.push_back(outcome.kept.get());
+    if (outcome.terraformHcl) hclFiles.push_back(i);
+    std::move(outcome.publicAccessBuckets.begin(), outcome.publicAccessBuckets.end(),
+              std::back_inserter(publicAccessBuckets));
   }
   if (templates.terraform) {
-    std::vector<review::Finding> terraformFindings;
-    checkTerraformFiles(terraformFiles, terraformFindings);
-    applySuppressions(terraformFindings, terraformFiles, lists, today);
+    auto terraformFindings = reviewTerraformFolders(changes, hclFiles, publicAccessBuckets, lists, today);
     std::move(terraformFindings.begin(), terraformFindings.end(), std::back_inserter(result.findings));
   }
 

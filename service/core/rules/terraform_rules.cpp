@@ -179,19 +179,25 @@ bool isHclTerraformFile(std::string_view path) {
   return review::isTerraformFile(path) && !lowerAscii(path).ends_with(".json");
 }
 
-void checkTerraformFiles(const std::vector<const ReviewedFile*>& files, std::vector<review::Finding>& findings) {
-  // Every HCL file of the change is read: a changed one is reviewed, and any
-  // one may hold a public access block or a variable's default that a
-  // reviewed one relies on.
+std::vector<std::string> publicAccessBucketsIn(const ReviewedFile& file) {
+  std::vector<std::string> buckets;
+  if (!isHclTerraformFile(file.path())) return buckets;
+  for (const auto& block : readHcl(file.lines()).blocks)
+    if (block.isResource("aws_s3_bucket_public_access_block"))
+      if (const auto* bucket = block.attribute("bucket")) buckets.emplace_back(bucket->value);
+  return buckets;
+}
+
+void checkTerraformModule(const std::vector<const ReviewedFile*>& files,
+                          const std::vector<std::string>& publicAccessBuckets, std::vector<review::Finding>& findings) {
+  // Every HCL file of the folder is read: a changed one is reviewed, and any
+  // one may hold a variable's default or a local that a reviewed one relies on.
   std::vector<std::pair<const ReviewedFile*, HclDocument>> documents;
-  terraform::PublicAccessBlocks publicAccess;
+  const terraform::PublicAccessBlocks publicAccess{publicAccessBuckets};
   terraform::Definitions definitions;
   for (const auto* file : files) {
     if (!isHclTerraformFile(file->path())) continue;
     auto doc = readHcl(file->lines());
-    for (const auto& block : doc.blocks)
-      if (block.isResource("aws_s3_bucket_public_access_block"))
-        if (const auto* bucket = block.attribute("bucket")) publicAccess.bucketValues.emplace_back(bucket->value);
     definitions.add(*file, doc);
     documents.emplace_back(file, std::move(doc));
   }

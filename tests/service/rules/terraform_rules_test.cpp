@@ -354,6 +354,32 @@ TEST(TerraformRules, APublicAccessBlockInAnotherFileCoversTheBucket) {
             (std::vector<Found>{{"aws-s3-no-public-access-block", 1, Severity::Low}}));
 }
 
+// The folders are read apart (and in parallel), but a public access block
+// covers its bucket from any folder, and the findings keep the files' order.
+TEST(TerraformRules, FoldersAreReviewedApartButPublicAccessBlocksCoverAcrossThem) {
+  std::vector<repository::FileChange> files;
+  std::vector<Found> expected;
+  for (int i = 0; i < 40; ++i) {
+    const auto name = "b" + std::to_string(100 + i);
+    files.push_back(addedFile("env/" + name + "/main.tf",
+                              "resource \"aws_s3_bucket\" \"" + name + "\" {\n  bucket = \"x\"\n}\n"));
+    if (i % 2 == 0) expected.push_back({"aws-s3-no-public-access-block", 1, Severity::Low});
+  }
+  std::string blocks;
+  for (int i = 1; i < 40; i += 2) {
+    const auto name = "b" + std::to_string(100 + i);
+    blocks += "resource \"aws_s3_bucket_public_access_block\" \"" + name + "\" {\n  bucket = aws_s3_bucket." + name +
+              ".id\n"
+              "  block_public_acls       = true\n  block_public_policy     = true\n"
+              "  ignore_public_acls      = true\n  restrict_public_buckets = true\n}\n";
+  }
+  files.push_back(addedFile("shared/blocks.tf", blocks));
+  const auto findings = rules::reviewOffline(changeOf(std::move(files)), kTerraform).findings;
+  EXPECT_EQ(summarize(findings), expected);
+  for (std::size_t i = 0; i < findings.size(); ++i)
+    EXPECT_EQ(findings[i].file, "env/b" + std::to_string(100 + 2 * i) + "/main.tf");
+}
+
 TEST(TerraformRules, RunOnlyOnHclFilesOfTheTerraformTemplate) {
   const std::string bucket = "resource \"aws_s3_bucket\" \"b\" {\n  acl = \"public-read\"\n}\n";
   EXPECT_TRUE(reviewFile(addedFile("main.tf", bucket), kGeneric).empty());
