@@ -34,7 +34,7 @@ inline repository::FileChange fileChangeOf(const std::string& path, const std::v
     repository::DiffLine line;
     line.kind = added ? repository::LineKind::Added : repository::LineKind::Context;
     line.newNumber = ++number;
-    line.oldNumber = added ? 0 : ++oldNumber;
+    if (!added) ++oldNumber;
     texts.push_back(text);
     hunk.lines.push_back(line);
     if (added) ++file.addedLines;

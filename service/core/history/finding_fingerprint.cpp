@@ -40,7 +40,7 @@ std::string linesOfHunks(const repository::FileChange& change, int first, int la
   for (const auto& hunk : change.hunks) {
     for (const auto& line : hunk.lines) {
       if (line.kind == repository::LineKind::Removed || line.newNumber < first || line.newNumber > last) continue;
-      joined.append(line.text);
+      joined.append(line.text());
       joined.push_back('\n');
     }
   }

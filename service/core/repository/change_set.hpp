@@ -13,16 +13,26 @@ namespace kestrelwood::repository {
 
 enum class LineKind : std::uint8_t { Context, Added, Removed };
 
-// One record per line of every hunk, so a large change holds hundreds of
-// thousands: the kind and the old number share one word (a file under the
-// size cap has far fewer than 2^29 lines), 24 bytes in all.
+// One record per line of every hunk, so a large change holds millions: its
+// kind and new number share one word, and its text is a pointer and a
+// 32-bit size (a file under the size cap has far fewer than 2^29 lines,
+// each far shorter than 4 GiB), 16 bytes in all. The old number is not kept:
+// no reader needs it, and it follows from the hunk's `oldStart` and the
+// lines before it that are not added.
 struct DiffLine {
   LineKind kind : 2 = LineKind::Context;
-  int oldNumber : 30 = 0;  // 0 for an added line
-  int newNumber = 0;       // 0 for a removed line
-  std::string_view text;   // without its line ending; points into its FileChange's `text`
+  int newNumber : 30 = 0;  // 0 for a removed line
+  std::uint32_t textSize = 0;
+  const char* textData = nullptr;  // points into its FileChange's `text`
+
+  /// The line's text, without its line ending.
+  std::string_view text() const { return {textData, textSize}; }
+  void setText(std::string_view text) {
+    textData = text.data();
+    textSize = static_cast<std::uint32_t>(text.size());
+  }
 };
-static_assert(sizeof(DiffLine) == 24);
+static_assert(sizeof(DiffLine) == 16);
 
 struct Hunk {
   int oldStart = 0, oldCount = 0, newStart = 0, newCount = 0;
@@ -108,7 +118,7 @@ inline void attachTexts(FileChange& change, std::string_view reviewedText,
   for (auto& hunk : change.hunks) {
     for (auto& line : hunk.lines) {
       const auto& place = places[index++];
-      line.text = all.substr(place.inTail ? reviewedText.size() + place.offset : place.offset, place.size);
+      line.setText(all.substr(place.inTail ? reviewedText.size() + place.offset : place.offset, place.size));
     }
   }
   change.newText = all.substr(0, reviewedText.size());

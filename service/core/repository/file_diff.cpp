@@ -48,10 +48,7 @@ int FileDiffer::onLine(const git_diff_delta*, const git_diff_hunk*, const git_di
   if (!kind) return 0;
   std::string_view text(line->content, line->content_len);
   if (text.ends_with('\n')) text.remove_suffix(1);
-  self.hunkLines_.push_back(DiffLine{.kind = *kind,
-                                     .oldNumber = std::max(line->old_lineno, 0),
-                                     .newNumber = std::max(line->new_lineno, 0),
-                                     .text = {}});
+  self.hunkLines_.push_back(DiffLine{.kind = *kind, .newNumber = std::max(line->new_lineno, 0)});
   self.texts_.append(text);
   self.sizes_.push_back(static_cast<std::uint32_t>(text.size()));
   self.change_->addedLines += *kind == LineKind::Added;

@@ -132,8 +132,8 @@ KnownSecrets secretsInChange(const repository::ChangeSet& changes) {
   forEachIndex(changes.files.size(), [&](std::size_t i) {
     for (const auto& hunk : changes.files[i].hunks)
       for (const auto& line : hunk.lines)
-        for (const auto& match : findSecrets(line.text, SecretScan::Masking))
-          found[i].push_back(line.text.substr(match.begin, match.end - match.begin));
+        for (const auto& match : findSecrets(line.text(), SecretScan::Masking))
+          found[i].push_back(line.text().substr(match.begin, match.end - match.begin));
   });
   KnownSecrets secrets;
   for (const auto& values : found)

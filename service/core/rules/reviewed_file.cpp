@@ -12,7 +12,7 @@ ReviewedFile::ReviewedFile(const repository::FileChange& change) : change_(chang
   for (const auto& hunk : change.hunks)
     for (const auto& diffLine : hunk.lines)
       if (diffLine.kind == repository::LineKind::Added && diffLine.newNumber > 0)
-        added_.push_back({diffLine.newNumber, diffLine.text});
+        added_.push_back({diffLine.newNumber, diffLine.text()});
   // Hunks come in line order, so the lines usually are already.
   const auto byNumber = [](const AddedLine& a, const AddedLine& b) { return a.number < b.number; };
   if (!std::is_sorted(added_.begin(), added_.end(), byNumber)) std::stable_sort(added_.begin(), added_.end(), byNumber);

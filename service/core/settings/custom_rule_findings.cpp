@@ -56,8 +56,8 @@ std::vector<review::Finding> customRuleFindings(std::span<const CustomRule> rule
     for (const auto& hunk : file.hunks) {
       for (const auto& line : hunk.lines) {
         if (line.kind != repository::LineKind::Added || line.newNumber <= 0) continue;
-        for (auto& match : engine.match(file.path, line.newNumber, line.text, secrets))
-          findings.push_back(findingOf(file, line.text, std::move(match)));
+        for (auto& match : engine.match(file.path, line.newNumber, line.text(), secrets))
+          findings.push_back(findingOf(file, line.text(), std::move(match)));
       }
     }
   }

@@ -35,7 +35,7 @@ std::vector<std::string> maskedLineTexts(const FileChange& file, const rules::Kn
   std::size_t count = 0;
   for (const auto& hunk : file.hunks) {
     for (const auto& line : hunk.lines) {
-      joined.append(line.text);
+      joined.append(line.text());
       joined += '\n';
       ++count;
     }
@@ -51,7 +51,7 @@ std::vector<std::string> maskedLineTexts(const FileChange& file, const rules::Kn
     // Masking keeps line breaks; should that ever fail, mask line by line.
     texts.clear();
     for (const auto& hunk : file.hunks)
-      for (const auto& line : hunk.lines) texts.push_back(secrets.mask(line.text));
+      for (const auto& line : hunk.lines) texts.push_back(secrets.mask(line.text()));
   }
   return texts;
 }

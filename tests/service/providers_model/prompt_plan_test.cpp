@@ -21,7 +21,6 @@ TEST(PromptPlan, ShowsEachFileWithNewLineNumbersOnAddedAndContextLines) {
   // A removed line between the two context lines.
   repository::DiffLine removed;
   removed.kind = repository::LineKind::Removed;
-  removed.oldNumber = 2;
   file.hunks[0].lines.insert(file.hunks[0].lines.begin() + 2, removed);
   repository::attachLineTexts(file, {"import os", "print(os.getcwd())", "old_call()", "x = 1"});
   const auto changes = changeOf({file});

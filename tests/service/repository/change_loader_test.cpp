@@ -58,23 +58,36 @@ const FileChange& fileAt(const ChangeSet& changes, const std::string& path) {
   return *found;
 }
 
+/// The old-file number of each line of `hunk` (0 for an added line): the
+/// lines that are not added count on from the hunk's old start.
+std::vector<int> oldNumbersOf(const Hunk& hunk) {
+  std::vector<int> numbers;
+  int next = hunk.oldStart;
+  for (const auto& line : hunk.lines) numbers.push_back(line.kind == LineKind::Added ? 0 : next++);
+  return numbers;
+}
+
 /// Every numbered line of the hunks is the line of that number in the file
 /// it claims to come from, and the counts agree with the lines.
 void expectLinesFromTheirFiles(const FileChange& file, const std::string& oldText) {
   int added = 0, removed = 0;
   for (const auto& hunk : file.hunks) {
-    for (const auto& line : hunk.lines) {
+    const auto oldNumbers = oldNumbersOf(hunk);
+    for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
+      const auto& line = hunk.lines[i];
       if (line.kind != LineKind::Removed) {
-        EXPECT_EQ(lineAt(file.newText, line.newNumber), line.text) << file.path;
+        EXPECT_EQ(lineAt(file.newText, line.newNumber), line.text()) << file.path;
       }
       if (line.kind != LineKind::Added) {
-        EXPECT_EQ(lineAt(oldText, line.oldNumber), line.text) << file.path;
+        EXPECT_EQ(lineAt(oldText, oldNumbers[i]), line.text()) << file.path;
       }
       EXPECT_EQ(line.newNumber == 0, line.kind == LineKind::Removed);
-      EXPECT_EQ(line.oldNumber == 0, line.kind == LineKind::Added);
       added += line.kind == LineKind::Added;
       removed += line.kind == LineKind::Removed;
     }
+    EXPECT_EQ(std::count(oldNumbers.begin(), oldNumbers.end(), 0) + hunk.oldCount,
+              static_cast<std::ptrdiff_t>(hunk.lines.size()))
+        << file.path << ": the old count agrees with the lines not added";
   }
   EXPECT_EQ(file.addedLines, added) << file.path;
   EXPECT_EQ(file.removedLines, removed) << file.path;
@@ -83,9 +96,11 @@ void expectLinesFromTheirFiles(const FileChange& file, const std::string& oldTex
 std::vector<std::pair<LineKind, int>> changedLines(const FileChange& file) {
   std::vector<std::pair<LineKind, int>> lines;
   for (const auto& hunk : file.hunks) {
-    for (const auto& line : hunk.lines) {
+    const auto oldNumbers = oldNumbersOf(hunk);
+    for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
+      const auto& line = hunk.lines[i];
       if (line.kind == LineKind::Added) lines.emplace_back(line.kind, line.newNumber);
-      if (line.kind == LineKind::Removed) lines.emplace_back(line.kind, line.oldNumber);
+      if (line.kind == LineKind::Removed) lines.emplace_back(line.kind, oldNumbers[i]);
     }
   }
   return lines;

@@ -27,7 +27,7 @@ FileChange changeOf(const std::vector<GivenLine>& lines) {
   for (const auto& given : lines) {
     DiffLine line;
     line.kind = given.kind;
-    (given.kind == LineKind::Removed ? line.oldNumber : line.newNumber) = given.number;
+    if (given.kind != LineKind::Removed) line.newNumber = given.number;
     hunk.lines.push_back(line);
   }
   change.hunks.push_back(std::move(hunk));
@@ -36,7 +36,7 @@ FileChange changeOf(const std::vector<GivenLine>& lines) {
 
 std::vector<std::string> textsOf(const FileChange& change) {
   std::vector<std::string> texts;
-  for (const auto& line : change.hunks[0].lines) texts.emplace_back(line.text);
+  for (const auto& line : change.hunks[0].lines) texts.emplace_back(line.text());
   return texts;
 }
 
