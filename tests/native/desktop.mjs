@@ -117,12 +117,29 @@ export async function findWindows(env, name) {
   }
 }
 
-/** Waits for a visible window named `name`, other than those in `except`. */
-export async function waitForWindow(env, name, { timeoutMs = 60_000, except = [] } = {}) {
-  const ids = await waitFor(async () => {
-    const found = (await findWindows(env, name)).filter((id) => !except.includes(id));
-    return found.length ? found : null;
-  }, { timeoutMs, what: `window "${name}"` });
+/**
+ * Waits for a visible window named `name`, other than those in `except`.
+ * Given the `shell` that should show it, gives up as soon as that process
+ * ends, and a failure says how it ended and what it last wrote.
+ */
+export async function waitForWindow(env, name, { timeoutMs = 60_000, except = [], shell } = {}) {
+  const ended = () => shell && (shell.child.exitCode !== null || shell.child.signalCode !== null);
+  const account = () =>
+    shell
+      ? ` (shell ${ended() ? `ended with code ${shell.child.exitCode}, signal ${shell.child.signalCode}` : 'still running'};` +
+        ` its last output: ${JSON.stringify((shell.out.stdout + shell.out.stderr).slice(-2000))})`
+      : '';
+  let ids;
+  try {
+    ids = await waitFor(async () => {
+      const found = (await findWindows(env, name)).filter((id) => !except.includes(id));
+      if (found.length) return found;
+      if (ended()) throw new Error(`the shell ended before window "${name}" showed`);
+      return null;
+    }, { timeoutMs, what: `window "${name}"` });
+  } catch (error) {
+    throw new Error(error.message + account());
+  }
   return ids[ids.length - 1];
 }
 

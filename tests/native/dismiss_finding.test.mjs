@@ -52,7 +52,7 @@ test('Dismiss, a typed reason and the confirm button take the card away and show
 
   const shell = startShell(desktop.env, PROBE_BINARY, [OBSERVER]);
   try {
-    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
+    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
     let screen = await screenWhere(shell, 'the provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
     await pickRepository(desktop.env, windowId, screen, repo.dir);
     await screenWhere(shell, 'the run button', (s) => s.runButton);

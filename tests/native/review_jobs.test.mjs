@@ -56,7 +56,7 @@ test('a job shows its step and elapsed time, and Cancel stops it', async () => {
 
   const shell = startShell(desktop.env, PROBE_BINARY, [OBSERVER]);
   try {
-    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
+    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
     let screen = await screenWhere(shell, 'the provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
 
     await pickRepository(desktop.env, windowId, screen, repo.dir);

@@ -109,7 +109,7 @@ test('choose a repository, run a review, apply a suggestion, close', async () =>
 
   const shell = startShell(desktop.env, PROBE_BINARY, [OBSERVER]);
   try {
-    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
+    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
     let screen = await screenWhere(shell, 'the header and badge', (s) => s.badge === '🤖 1 AI Provider(s) Available');
     assert.equal(screen.heading, 'Tessarine Code Review');
     assert.equal(screen.errorLine, null);

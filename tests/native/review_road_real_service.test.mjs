@@ -52,7 +52,7 @@ test('review a real repository with the real service and apply the fix', async (
   const repo = makeReviewRepository();
   const shell = startShell(desktop.env, PROBE_BINARY, [OBSERVER]);
   try {
-    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE);
+    const windowId = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
     let screen = await screenWhere(shell, 'the offline provider', (s) => s.badge === '🤖 1 AI Provider(s) Available');
 
     await pickRepository(desktop.env, windowId, screen, repo.dir);

@@ -24,7 +24,7 @@ describe('the main window', () => {
   test('opens titled, with a 1200x800 page area under the menu bar, and Ctrl+W ends with 0', async () => {
     const shell = startShell(desktop.env);
     try {
-      const id = await waitForWindow(desktop.env, WINDOW_TITLE);
+      const id = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
       assert.equal(await xdotool(desktop.env, 'getwindowname', id), WINDOW_TITLE);
       const { width, height } = await geometryOf(desktop.env, id);
       assert.equal(width, 1200);
@@ -43,7 +43,7 @@ describe('the main window', () => {
   test('Ctrl+Q ends the process with status 0', async () => {
     const shell = startShell(desktop.env);
     try {
-      const id = await waitForWindow(desktop.env, WINDOW_TITLE);
+      const id = await waitForWindow(desktop.env, WINDOW_TITLE, { shell });
       await sendKeys(desktop.env, id, 'ctrl+q');
       const { code } = await shell.exited;
       assert.equal(code, 0);
