@@ -23,6 +23,19 @@ export async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, wha
   }
 }
 
+// The display servers this process started, by display name, so that a
+// failure can say whether the display itself went away.
+const displayServers = new Map();
+
+/** How the display server of `env` stands, in words, when this process started it. */
+function displayAccount(env) {
+  const server = displayServers.get(env.DISPLAY);
+  if (!server) return '';
+  return server.exitCode === null && server.signalCode === null
+    ? ''
+    : `; the display server ended with code ${server.exitCode}, signal ${server.signalCode}`;
+}
+
 /** Starts Xvfb on a free display; returns { display, env, stop }. */
 export async function startDisplay({ width = 1600, height = 1000 } = {}) {
   for (let n = 90 + Math.floor(Math.random() * 100); ; n++) {
@@ -47,6 +60,7 @@ export async function startDisplay({ width = 1600, height = 1000 } = {}) {
       GTK_A11Y: 'none',
       LIBGL_ALWAYS_SOFTWARE: '1',
     };
+    displayServers.set(display, server);
     return {
       display,
       env,
@@ -127,8 +141,8 @@ export async function waitForWindow(env, name, { timeoutMs = 60_000, except = []
   const account = () =>
     shell
       ? ` (shell ${ended() ? `ended with code ${shell.child.exitCode}, signal ${shell.child.signalCode}` : 'still running'};` +
-        ` its last output: ${JSON.stringify((shell.out.stdout + shell.out.stderr).slice(-2000))})`
-      : '';
+        ` its last output: ${JSON.stringify((shell.out.stdout + shell.out.stderr).slice(-2000))}${displayAccount(env)})`
+      : displayAccount(env);
   let ids;
   try {
     ids = await waitFor(async () => {
