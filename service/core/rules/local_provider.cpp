@@ -18,6 +18,7 @@
 #include "service/core/rules/reviewed_file.hpp"
 #include "service/core/rules/secret_rules.hpp"
 #include "service/core/rules/suppressions.hpp"
+#include "service/core/rules/terraform_file.hpp"
 #include "service/core/rules/terraform_rules.hpp"
 #include "service/core/review_error.hpp"
 
@@ -100,11 +101,7 @@ std::vector<review::Finding> reviewTerraformFolders(const repository::ChangeSet&
                                                     const std::vector<std::string>& publicAccessBuckets,
                                                     const AnsibleLintLists& lists, std::chrono::sys_days today) {
   std::map<std::string_view, std::vector<std::size_t>> byFolder;
-  for (const auto index : hclFiles) {
-    const std::string_view path = changes.files[index].path;
-    const auto slash = path.rfind('/');
-    byFolder[slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash)].push_back(index);
-  }
+  for (const auto index : hclFiles) byFolder[terraform::folderOf(changes.files[index].path)].push_back(index);
   std::vector<const std::vector<std::size_t>*> folders;
   for (const auto& [folder, indices] : byFolder) folders.push_back(&indices);
 

@@ -7,16 +7,16 @@
 namespace kestrelwood::rules::terraform {
 namespace {
 
-std::string_view folderOf(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
-}
-
 std::string keyOf(std::string_view folder, std::string_view reference) {
   return std::string(folder) + '\n' + std::string(reference);
 }
 
 }  // namespace
+
+std::string_view folderOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
 
 std::string_view lineCode(std::string_view line) {
   bool inString = false;

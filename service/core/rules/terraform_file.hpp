@@ -15,6 +15,9 @@
 
 namespace kestrelwood::rules::terraform {
 
+/// The module folder of a file: its path up to the last '/' (empty at the top).
+std::string_view folderOf(std::string_view path);
+
 /// A `variable "x" { default = ... }` or a `locals { x = ... }` entry.
 struct Definition {
   std::string reference;  // "var.x" or "local.x"
