@@ -266,7 +266,12 @@ describe('review service faults', () => {
       expect(reached.length).toBeGreaterThan(0);
       expect(reached.every((line) => line.endsWith('from null'))).toBe(true);
     } finally {
-      await new Promise((done) => elsewhere.close(done));
+      // Chromium may hold a connection it opened ahead and never used; such a
+      // socket is not idle to Node, so close() alone waits until Chromium drops it.
+      await new Promise<void>((done) => {
+        elsewhere.close(() => done());
+        elsewhere.closeAllConnections();
+      });
     }
   });
 
