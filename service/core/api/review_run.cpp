@@ -1,11 +1,10 @@
 #include "service/core/api/review_run.hpp"
 
-#include "service/core/api/review_settings.hpp"
-
 #include <algorithm>
 #include <optional>
 #include <tuple>
 
+#include "service/core/api/review_settings.hpp"
 #include "service/core/review/project_template.hpp"
 #include "service/core/review/whole_text_files.hpp"
 #include "service/core/review_error.hpp"
